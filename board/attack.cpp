@@ -1,0 +1,218 @@
+// Attack tables and queries. No bitboards: per square difference the
+// tables say which kinds of men can attack across it and along which unit
+// step, and the queries walk the few squares in between.
+
+#include "attack.h"
+
+int DeltaIncLine[DeltaNb];
+int DeltaIncAll[DeltaNb];
+int DeltaMask[DeltaNb];
+int IncMask[IncNb];
+int PieceCode[256];
+int PieceDeltaSize[4][256];
+int PieceDeltaDelta[4][256][4];
+
+static void add_delta_bits(int delta, int bits) { DeltaMask[DeltaBias + delta] |= bits; }
+
+static void init_slider_lines(const int incs[], int bit) {
+    for (int dir = 0; incs[dir] != 0; dir++) {
+        const int inc = incs[dir];
+        IncMask[IncBias + inc] |= bit;
+        for (int dist = 1; dist < 8; dist++) {
+            const int delta = inc * dist;
+            DeltaIncLine[DeltaBias + delta] = inc;
+            DeltaIncAll[DeltaBias + delta] = inc;
+            add_delta_bits(delta, bit);
+        }
+    }
+}
+
+static void add_king_zone_target(int code, int delta, int target) {
+    int* size = &PieceDeltaSize[code][DeltaBias + delta];
+    int* list = PieceDeltaDelta[code][DeltaBias + delta];
+    for (int i = 0; i < *size; i++) {
+        if (list[i] == target) return;
+    }
+    if (*size < 2) list[(*size)++] = target;
+}
+
+static void init_king_zone() {
+    for (int code = 0; code < 4; code++) {
+        for (int delta = 0; delta < 256; delta++) {
+            PieceDeltaSize[code][delta] = 0;
+            for (int i = 0; i < 4; i++) PieceDeltaDelta[code][delta][i] = 0;
+        }
+    }
+    static const int* const SliderIncs[4] = {nullptr, BishopInc, RookInc, QueenInc};
+    for (int king_64 = 0; king_64 < 64; king_64++) {
+        const int king = SquareFrom64[king_64];
+        for (int from_64 = 0; from_64 < 64; from_64++) {
+            const int from = SquareFrom64[from_64];
+            const int delta = king - from;
+            for (int dir = 0; KnightInc[dir] != 0; dir++) {
+                const int to = from + KnightInc[dir];
+                if (square_is_ok(to) && distance(to, king) == 1) {
+                    add_king_zone_target(0, delta, KnightInc[dir]);
+                }
+            }
+            for (int code = 1; code < 4; code++) {
+                for (int dir = 0; SliderIncs[code][dir] != 0; dir++) {
+                    const int inc = SliderIncs[code][dir];
+                    for (int to = from + inc; square_is_ok(to); to += inc) {
+                        if (distance(to, king) == 1) {
+                            add_king_zone_target(code, delta, to - from);
+                            break;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+void attack_init() {
+    for (int delta = 0; delta < DeltaNb; delta++) {
+        DeltaIncLine[delta] = 0;
+        DeltaIncAll[delta] = 0;
+        DeltaMask[delta] = 0;
+    }
+    for (int inc = 0; inc < IncNb; inc++) IncMask[inc] = 0;
+
+    add_delta_bits(-17, BlackPawnBit);
+    add_delta_bits(-15, BlackPawnBit);
+    add_delta_bits(+15, WhitePawnBit);
+    add_delta_bits(+17, WhitePawnBit);
+
+    for (int dir = 0; KnightInc[dir] != 0; dir++) {
+        const int inc = KnightInc[dir];
+        DeltaIncAll[DeltaBias + inc] = inc;
+        add_delta_bits(inc, KnightBit);
+    }
+    init_slider_lines(BishopInc, BishopBit);
+    init_slider_lines(RookInc, RookBit);
+    for (int dir = 0; KingInc[dir] != 0; dir++) add_delta_bits(KingInc[dir], KingBit);
+
+    for (int piece = 0; piece < 256; piece++) PieceCode[piece] = -1;
+    PieceCode[WhiteKnight] = PieceCode[BlackKnight] = 0;
+    PieceCode[WhiteBishop] = PieceCode[BlackBishop] = 1;
+    PieceCode[WhiteRook] = PieceCode[BlackRook] = 2;
+    PieceCode[WhiteQueen] = PieceCode[BlackQueen] = 3;
+
+    init_king_zone();
+}
+
+bool is_attacked(const board_t* board, int to, int colour) {
+    const int inc = PawnMoveInc[colour];
+    const int pawn = PawnMake[colour];
+    if (board->squares[to - inc + 1] == pawn || board->squares[to - inc - 1] == pawn) return true;
+
+    for (const int* ptr = board->piece_list[colour]; *ptr != NoSquare; ptr++) {
+        const int from = *ptr;
+        const int piece = board->squares[from];
+        const int delta = to - from;
+        if (pseudo_attack(piece, delta)) {
+            const int step = delta_inc_all(delta);
+            int sq = from;
+            do {
+                sq += step;
+                if (sq == to) return true;
+            } while (board->squares[sq] == Empty);
+        }
+    }
+    return false;
+}
+
+bool line_is_empty(const board_t* board, int from, int to) {
+    const int step = delta_inc_all(to - from);
+    for (int sq = from + step; sq != to; sq += step) {
+        if (board->squares[sq] != Empty) return false;
+    }
+    return true;
+}
+
+bool is_pinned(const board_t* board, int square, int colour) {
+    const int king = king_square(board, colour);
+    const int step = delta_inc_line(king - square);
+    if (step == 0) return false;
+
+    int sq = square + step;
+    while (board->squares[sq] == Empty) sq += step;
+    if (sq != king) return false;
+
+    sq = square - step;
+    while (board->squares[sq] == Empty) sq -= step;
+    const int piece = board->squares[sq];
+    return piece_is_colour(piece, colour_opp(colour)) && (piece & inc_mask(step)) != 0;
+}
+
+void attack_set(attack_t* attack, const board_t* board) {
+    const int me = board->side_to_move;
+    const int opp = colour_opp(me);
+    const int king = king_square(board, me);
+    const int inc = PawnMoveInc[opp];
+    const int pawn = PawnMake[opp];
+    int count = 0;
+
+    // Three men checking at once cannot come from play and are refused when
+    // a position is loaded; the bound keeps the record safe regardless.
+    auto add_checker = [&](int square, int direction) {
+        if (count < 2) {
+            attack->checker_square[count] = square;
+            attack->checker_direction[count] = direction;
+            count++;
+        }
+    };
+
+    if (board->squares[king - inc + 1] == pawn) add_checker(king - inc + 1, 0);
+    if (board->squares[king - inc - 1] == pawn) add_checker(king - inc - 1, 0);
+
+    for (const int* ptr = &board->piece_list[opp][1]; *ptr != NoSquare; ptr++) {
+        const int from = *ptr;
+        const int piece = board->squares[from];
+        const int delta = king - from;
+        if (!pseudo_attack(piece, delta)) continue;
+        if (piece_is_slider(piece)) {
+            const int step = delta_inc_line(delta);
+            int sq = from + step;
+            while (board->squares[sq] == Empty) sq += step;
+            if (sq == king) add_checker(from, -step);
+        } else {
+            add_checker(from, 0);
+        }
+    }
+
+    attack->checker_count = count;
+    attack->checker_square[count] = NoSquare;
+    attack->checker_direction[count] = 0;
+}
+
+bool attack_is_ok(const attack_t* attack) {
+    if (attack == nullptr) return false;
+    if (attack->checker_count < 0 || attack->checker_count > 2) return false;
+    for (int i = 0; i < attack->checker_count; i++) {
+        if (!square_is_ok(attack->checker_square[i])) return false;
+        const int dir = attack->checker_direction[i];
+        if (dir != 0 && !inc_is_ok(dir)) return false;
+    }
+    return attack->checker_square[attack->checker_count] == NoSquare &&
+           attack->checker_direction[attack->checker_count] == 0;
+}
+
+bool piece_attack_king(const board_t* board, int piece, int from, int king) {
+    const int code = PieceCode[piece];
+    const int* targets = PieceDeltaDelta[code][DeltaBias + king - from];
+    if (code == 0) {
+        for (; *targets != 0; targets++) {
+            if (square_is_ok(from + *targets)) return true;
+        }
+        return false;
+    }
+    for (; *targets != 0; targets++) {
+        const int step = delta_inc_line(*targets);
+        for (int sq = from + step;; sq += step) {
+            if (square_is_ok(sq) && distance(sq, king) <= 2) return true;
+            if (board->squares[sq] != Empty) break;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,38 @@
+// Attack tables indexed by square difference, and the attack queries built
+// on them: attacked squares, pins, checkers, pieces bearing on a king.
+#pragma once
+
+#include "board.h"
+#include "vector.h"
+
+struct attack_t {
+    int checker_count;
+    int checker_square[3];
+    int checker_direction[3];
+};
+
+extern int DeltaIncLine[DeltaNb];
+extern int DeltaIncAll[DeltaNb];
+extern int DeltaMask[DeltaNb];
+extern int IncMask[IncNb];
+extern int PieceCode[256];
+extern int PieceDeltaSize[4][256];
+extern int PieceDeltaDelta[4][256][4];
+
+inline int delta_inc_line(int delta) { return DeltaIncLine[DeltaBias + delta]; }
+inline int delta_inc_all(int delta) { return DeltaIncAll[DeltaBias + delta]; }
+inline int delta_mask(int delta) { return DeltaMask[DeltaBias + delta]; }
+inline int inc_mask(int inc) { return IncMask[IncBias + inc]; }
+// Can the man, standing `delta` away, reach the square in principle?
+inline bool pseudo_attack(int piece, int delta) { return (piece & delta_mask(delta)) != 0; }
+
+void attack_init();
+
+bool is_attacked(const board_t* board, int to, int colour);
+bool line_is_empty(const board_t* board, int from, int to);
+bool is_pinned(const board_t* board, int square, int colour);
+void attack_set(attack_t* attack, const board_t* board);
+bool attack_is_ok(const attack_t* attack);
+bool piece_attack_king(const board_t* board, int piece, int from, int king);
+
+inline bool attack_is_check(const attack_t* attack) { return attack->checker_count != 0; }

@@ -1,0 +1,195 @@
+// The board record as a whole: clearing, copying, computing the derived
+// fields from the squares, and the whole-board status queries.
+
+#include "board.h"
+
+#include <cstring>
+
+#include "attack.h"
+#include "eval/pst.h"
+#include "hash.h"
+#include "list.h"
+#include "movegen/move_evasion.h"
+#include "movegen/move_gen.h"
+#include "movegen/move_legal.h"
+#include "shell/protocol.h"
+#include "shell/util.h"
+
+void board_clear(board_t* board) {
+    for (int sq = 0; sq < SquareNb; sq++) board->squares[sq] = OffBoard;
+    for (int sq_64 = 0; sq_64 < 64; sq_64++) board->squares[SquareFrom64[sq_64]] = Empty;
+    board->side_to_move = -1;
+    board->castle_flags = 0;
+    board->en_passant_square = NoSquare;
+    board->reversible_plies = 0;
+}
+
+void board_copy(board_t* dst, const board_t* src) { memcpy(dst, src, sizeof(board_t)); }
+
+bool board_is_ok(const board_t* board) { return board != nullptr; }
+
+[[noreturn]] static void illegal_position() { my_fatal("board_init_list(): illegal position\n"); }
+
+static void sort_piece_list(board_t* board, int colour) {
+    // Stable insertion sort, most valuable kind first: the king ends up at
+    // index 0 and men of one kind keep their square order.
+    int* list = board->piece_list[colour];
+    const int size = board->piece_count[colour];
+    for (int i = 1; i < size; i++) {
+        const int sq = list[i];
+        const int order = PieceOrder[board->squares[sq]];
+        int j = i;
+        for (; j > 0 && PieceOrder[board->squares[list[j - 1]]] < order; j--) list[j] = list[j - 1];
+        list[j] = sq;
+    }
+    for (int i = 0; i < size; i++) board->list_index[list[i]] = i;
+}
+
+static void init_pieces(board_t* board, int colour) {
+    int count = 0;
+    int kings = 0;
+    for (int sq_64 = 0; sq_64 < 64; sq_64++) {
+        const int sq = SquareFrom64[sq_64];
+        const int piece = board->squares[sq];
+        if (piece == Empty) continue;
+        if (!piece_is_ok(piece)) illegal_position();
+        if (!piece_is_colour(piece, colour) || piece_is_pawn(piece)) continue;
+        if (count >= 16) illegal_position();
+        if (piece_is_king(piece)) kings++;
+        board->piece_list[colour][count++] = sq;
+        board->kind_count[PieceTo12[piece]]++;
+        board->total_pieces++;
+    }
+    if (kings != 1) illegal_position();
+    if (board->kind_count[PieceTo12[WhiteBishop]] > 9) send("illegal position!");
+    board->piece_list[colour][count] = NoSquare;
+    board->piece_count[colour] = count;
+    sort_piece_list(board, colour);
+}
+
+static void init_pawns(board_t* board, int colour) {
+    int count = 0;
+    for (int file = 0; file < 16; file++) board->pawn_file_bits[colour][file] = 0;
+    for (int sq_64 = 0; sq_64 < 64; sq_64++) {
+        const int sq = SquareFrom64[sq_64];
+        const int piece = board->squares[sq];
+        if (piece != PawnMake[colour]) continue;
+        if (count >= 8 || SquareIsPromote[sq]) illegal_position();
+        board->list_index[sq] = count;
+        board->pawn_list[colour][count++] = sq;
+        board->kind_count[PieceTo12[piece]]++;
+        board->total_pieces++;
+        const int rank = square_rank_relative(sq, colour);
+        board->pawn_file_bits[colour][square_file(sq)] |= 1 << (rank - Rank1);
+    }
+    board->pawn_list[colour][count] = NoSquare;
+    board->pawn_count[colour] = count;
+    if (board->piece_count[colour] + count > 16) illegal_position();
+}
+
+static bool too_many_checkers(const board_t* board) {
+    // attack_t holds two checkers; a third can only come from a hand-made
+    // position, which is refused like any other impossible one.
+    const int me = board->side_to_move;
+    const int king = king_square(board, me);
+    const int opp = colour_opp(me);
+    int count = 0;
+    const int inc = PawnMoveInc[opp];
+    if (board->squares[king - inc + 1] == PawnMake[opp]) count++;
+    if (board->squares[king - inc - 1] == PawnMake[opp]) count++;
+    for (const int* ptr = &board->piece_list[opp][1]; *ptr != NoSquare; ptr++) {
+        const int from = *ptr;
+        if (pseudo_attack(board->squares[from], king - from) && line_is_empty(board, from, king)) {
+            count++;
+        }
+    }
+    return count > 2;
+}
+
+void board_init_list(board_t* board) {
+    for (int sq = 0; sq < SquareNb; sq++) board->list_index[sq] = -1;
+    board->total_pieces = 0;
+    for (int& count : board->kind_count) count = 0;
+
+    for (int colour = 0; colour < ColourNb; colour++) {
+        init_pieces(board, colour);
+        init_pawns(board, colour);
+    }
+
+    board->pst_opening = board_opening(board);
+    board->pst_endgame = board_endgame(board);
+
+    // Only the keys of the last hundred plies can ever be compared, so a
+    // huge half-move clock reserves no more than what leaves the search room.
+    int reserved = board->reversible_plies;
+    if (reserved > KeyStackSize - KeyStackSearchRoom) reserved = KeyStackSize - KeyStackSearchRoom;
+    for (int i = 0; i < reserved; i++) board->key_stack[i] = 0;
+    board->stack_top = reserved;
+
+    board->key = hash_key(board);
+    board->pawn_key = hash_pawn_key(board);
+    board->material_key = hash_material_key(board);
+
+    if (!board_is_legal(board)) illegal_position();
+    if (too_many_checkers(board)) illegal_position();
+}
+
+static int board_pst_sum(const board_t* board, int stage) {
+    int sum = 0;
+    for (int colour = 0; colour < ColourNb; colour++) {
+        for (const int* sq = board->piece_list[colour]; *sq != NoSquare; sq++) {
+            sum += pst_value(board->squares[*sq], *sq, stage);
+        }
+        for (const int* sq = board->pawn_list[colour]; *sq != NoSquare; sq++) {
+            sum += pst_value(board->squares[*sq], *sq, stage);
+        }
+    }
+    return sum;
+}
+
+int board_opening(const board_t* board) { return board_pst_sum(board, Opening); }
+int board_endgame(const board_t* board) { return board_pst_sum(board, Endgame); }
+
+void board_trim_stack(board_t* board) {
+    if (board->stack_top <= KeyStackSize - KeyStackSearchRoom) return;
+    memmove(&board->key_stack[0], &board->key_stack[board->stack_top - KeyStackKeep],
+            KeyStackKeep * sizeof(board->key_stack[0]));
+    board->stack_top = KeyStackKeep;
+}
+
+bool board_is_legal(const board_t* board) {
+    const int me = board->side_to_move;
+    return !is_attacked(board, king_square(board, colour_opp(me)), me);
+}
+
+bool board_is_check(const board_t* board) {
+    const int me = board->side_to_move;
+    return is_attacked(board, king_square(board, me), colour_opp(me));
+}
+
+bool board_is_mate(board_t* board) {
+    attack_t attack;
+    attack_set(&attack, board);
+    return attack_is_check(&attack) && !legal_evasion_exist(board, &attack);
+}
+
+bool board_is_stalemate(board_t* board) {
+    if (board_is_check(board)) return false;
+    list_t list;
+    gen_moves(&list, board);
+    for (int i = 0; i < list.size; i++) {
+        if (pseudo_is_legal(list.moves[i], board)) return false;
+    }
+    return true;
+}
+
+bool board_is_repetition(board_t* board) {
+    const int plies = board->reversible_plies;
+    if (plies > 100) return true;
+    if (plies == 100) return !board_is_mate(board);
+    if (plies < 4) return false;
+    for (int i = 4; i <= plies; i += 2) {
+        if (board->key_stack[board->stack_top - i] == board->key) return true;
+    }
+    return false;
+}

@@ -1,0 +1,69 @@
+// The position record: mailbox, piece lists, counters, incremental sums and
+// keys, and the stack of earlier keys for repetition detection.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "piece.h"
+#include "square.h"
+
+constexpr int KeyStackSize = 4096;
+// Keys a search may push on top of the game: its height is bounded by 255
+// and the principal-variation filler pushes no more.
+constexpr int KeyStackSearchRoom = 512;
+// Keys kept when the game history is trimmed; repetition detection never
+// looks back further than the 50-move rule allows.
+constexpr int KeyStackKeep = 128;
+
+struct board_t {
+    int squares[SquareNb];
+    int list_index[SquareNb];
+    int piece_list[ColourNb][32];
+    int piece_count[ColourNb];
+    int pawn_list[ColourNb][16];
+    int pawn_count[ColourNb];
+    int total_pieces;
+    int kind_count[12];
+    int pawn_file_bits[ColourNb][16];
+    int side_to_move;
+    int castle_flags;
+    int en_passant_square;
+    int reversible_plies;
+    int stack_top;
+    int pst_opening;
+    int pst_endgame;
+    uint64_t key;
+    uint64_t pawn_key;
+    uint64_t material_key;
+    uint64_t key_stack[KeyStackSize];
+};
+
+static_assert(sizeof(board_t::squares) == 1024, "the mailbox is 256 ints");
+static_assert(offsetof(board_t, key) % 8 == 0, "keys are naturally aligned");
+static_assert(sizeof(board_t) - offsetof(board_t, key_stack) == KeyStackSize * 8,
+              "the key stack closes the record");
+
+constexpr int FlagsWhiteKingCastle = 1;
+constexpr int FlagsWhiteQueenCastle = 2;
+constexpr int FlagsBlackKingCastle = 4;
+constexpr int FlagsBlackQueenCastle = 8;
+
+inline int king_square(const board_t* board, int colour) { return board->piece_list[colour][0]; }
+
+void board_clear(board_t* board);
+void board_copy(board_t* dst, const board_t* src);
+bool board_is_ok(const board_t* board);
+
+void board_init_list(board_t* board);
+int board_opening(const board_t* board);
+int board_endgame(const board_t* board);
+
+// Keeps room for a search above a long game history (position command).
+void board_trim_stack(board_t* board);
+
+bool board_is_legal(const board_t* board);
+bool board_is_check(const board_t* board);
+bool board_is_mate(board_t* board);
+bool board_is_stalemate(board_t* board);
+bool board_is_repetition(board_t* board);

@@ -1,0 +1,80 @@
+// Move predicates and the coordinate text of the protocol.
+
+#include "move.h"
+
+#include <cstring>
+
+const char NullMoveString[] = "null";
+const int PromotePiece[4] = {KnightBit, BishopBit, RookBit, QueenFlags};
+
+bool move_is_ok(int move) { return move > 0 && move <= 0xFFFF && move != NullMove; }
+
+int move_promote(int move) {
+    const int colour_bit = square_rank(move_to(move)) == Rank8 ? WhiteBit : BlackBit;
+    return PromotePiece[(move >> 12) & 3] | colour_bit;
+}
+
+int move_order(int move) { return ((move & 0xFFF) << 2) | ((move >> 12) & 3); }
+
+bool move_is_capture(int move, const board_t* board) {
+    return move_is_en_passant(move) || board->squares[move_to(move)] != Empty;
+}
+
+bool move_is_under_promote(int move) {
+    return move_is_promote(move) && (move & PromoteQueen) != PromoteQueen;
+}
+
+bool move_is_tactical(int move, const board_t* board) {
+    return (move & FlagPromotion) != 0 || board->squares[move_to(move)] != Empty;
+}
+
+int move_capture(int move, const board_t* board) {
+    if (move_is_en_passant(move)) return board->squares[move_from(move)] ^ 15;
+    return board->squares[move_to(move)];
+}
+
+bool move_to_string(int move, char string[], int size) {
+    if (size < 6) return false;
+    if (move == NullMove) {
+        strcpy(string, NullMoveString);
+        return true;
+    }
+    square_to_string(move_from(move), &string[0], 3);
+    square_to_string(move_to(move), &string[2], 3);
+    if (move_is_promote(move)) {
+        string[4] = static_cast<char>(piece_to_char(move_promote(move) | BlackBit));
+        string[5] = '\0';
+    }
+    return true;
+}
+
+static int square_from_chars(const char string[]) {
+    if (string[0] < 'a' || string[0] > 'h') return NoSquare;
+    if (string[1] < '1' || string[1] > '8') return NoSquare;
+    return square_make(file_from_char(string[0]), rank_from_char(string[1]));
+}
+
+int move_from_string(const char string[], const board_t* board) {
+    const int from = square_from_chars(&string[0]);
+    if (from == NoSquare) return NoMove;
+    const int to = square_from_chars(&string[2]);
+    if (to == NoSquare) return NoMove;
+
+    int move = move_make(from, to);
+    switch (string[4]) {
+        case '\0': break;
+        case 'n': move |= FlagPromotion | PromoteKnight; break;
+        case 'b': move |= FlagPromotion | PromoteBishop; break;
+        case 'r': move |= FlagPromotion | PromoteRook; break;
+        case 'q': move |= FlagPromotion | PromoteQueen; break;
+        default: return NoMove;
+    }
+
+    const int piece = board->squares[from];
+    if (piece_is_pawn(piece) && to == board->en_passant_square) {
+        move = move_make_flags(from, to, FlagEnPassant);
+    } else if (piece_is_king(piece) && (to - from == 2 || to - from == -2)) {
+        move = move_make_flags(from, to, FlagCastle);
+    }
+    return move;
+}

@@ -1,0 +1,50 @@
+// Score scale and the height adjustment of stored mate and winning scores.
+
+#include "value.h"
+
+#include "piece.h"
+
+int ValuePiece[256];
+
+void value_init() {
+    for (int piece = 0; piece < 256; piece++) ValuePiece[piece] = -1;
+    ValuePiece[Empty] = 0;
+    ValuePiece[OffBoard] = 0;
+    ValuePiece[WhitePawn] = ValuePiece[BlackPawn] = ValuePawn;
+    ValuePiece[WhiteKnight] = ValuePiece[BlackKnight] = ValueKnight;
+    ValuePiece[WhiteBishop] = ValuePiece[BlackBishop] = ValueBishop;
+    ValuePiece[WhiteRook] = ValuePiece[BlackRook] = ValueRook;
+    ValuePiece[WhiteQueen] = ValuePiece[BlackQueen] = ValueQueen;
+    ValuePiece[WhiteKing] = ValuePiece[BlackKing] = ValueKing;
+}
+
+bool value_is_ok(int value) { return value >= -ValueMate && value <= ValueMate; }
+
+bool range_is_ok(int min, int max) { return value_is_ok(min) && value_is_ok(max) && min < max; }
+
+bool value_is_mate(int value) { return value < -ValueEvalLimit || value > ValueEvalLimit; }
+
+int value_to_mate(int value) {
+    if (value > ValueEvalLimit) return (ValueMate + 1 - value) / 2;
+    if (value < -ValueEvalLimit) return -((ValueMate + value) / 2);
+    return 0;
+}
+
+// Won or lost scores are stored relative to the node, mates by one per ply
+// and the winning band by 40 per ply, so that a stored score means the same
+// at whatever height it is read back.
+int value_to_trans(int value, int height) {
+    if (value < -ValueEvalLimit) return value - height;
+    if (value > ValueEvalLimit) return value + height;
+    if (value < -ValueWinBand && value > -ValueEvalLimit) return value - 40 * height;
+    if (value > ValueWinBand && value < ValueEvalLimit) return value + 40 * height;
+    return value;
+}
+
+int value_from_trans(int value, int height) {
+    if (value < -ValueEvalLimit) return value + height;
+    if (value > ValueEvalLimit) return value - height;
+    if (value < -ValueWinBand && value > -ValueEvalLimit) return value + 40 * height;
+    if (value > ValueWinBand && value < ValueEvalLimit) return value - 40 * height;
+    return value;
+}

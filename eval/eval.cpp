@@ -1,0 +1,514 @@
+// The evaluation driver and the terms that need the whole board: piece
+// activity, king safety and passed pawns.
+
+#include "eval.h"
+
+#include "board/attack.h"
+#include "board/move.h"
+#include "board/value.h"
+#include "board/vector.h"
+#include "material.h"
+#include "pawn.h"
+#include "pst.h"
+#include "recog.h"
+#include "shell/option.h"
+#include "tree/see.h"
+
+namespace {
+
+int PieceActivityWeight;
+int KingSafetyWeight;
+int PassedPawnWeight;
+bool LazyEval;
+int lazy_eval_cutoff;
+int second_lazy_eval_cutoff;
+
+int MobUnit[2][256];
+int KingAttackUnit[256];
+
+constexpr int TempoOpening = 20, TempoEndgame = 10;
+
+constexpr int knight_mob_opening[16] = {-16, -12, -8, -4, 0, 4, 8, 12, 16};
+constexpr int knight_mob_endgame[16] = {-16, -12, -8, -4, 0, 4, 8, 12, 16};
+constexpr int bishop_mob_opening[8] = {-15, -10, -5, 0, 5, 10, 15, 20};
+constexpr int bishop_mob_endgame[8] = {-15, -10, -5, 0, 5, 10, 15, 20};
+constexpr int rook_mob_opening[16] = {-14, -12, -10, -8, -6, -4, -2, 0,
+                                      2,   4,   6,   8,   10, 12, 14};
+constexpr int rook_mob_endgame[16] = {-28, -24, -20, -16, -12, -8, -4, 0,
+                                      4,   8,   12,  16,  20,  24, 28};
+constexpr int SSpaceWeight[16] = {0, 2, 5, 8, 12, 15, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20};
+constexpr int RookMobilityOffset = 10;
+
+constexpr int KnightOutpostMatrix[2][64] = {
+    {
+        0, 0, 0, 0,  0,  0, 0, 0, // rank 1
+        0, 0, 0, 0,  0,  0, 0, 0, //
+        0, 0, 0, 0,  0,  0, 0, 0, //
+        0, 2, 5, 10, 10, 5, 2, 0, // rank 4
+        0, 2, 5, 10, 10, 5, 2, 0, //
+        0, 0, 4, 5,  5,  4, 0, 0, // rank 6
+        0, 0, 0, 0,  0,  0, 0, 0, //
+        0, 0, 0, 0,  0,  0, 0, 0, // rank 8
+    },
+    {
+        0, 0, 0, 0,  0,  0, 0, 0, // rank 1
+        0, 0, 0, 0,  0,  0, 0, 0, //
+        0, 0, 4, 5,  5,  4, 0, 0, // rank 3
+        0, 2, 5, 10, 10, 5, 2, 0, //
+        0, 2, 5, 10, 10, 5, 2, 0, // rank 5
+        0, 0, 0, 0,  0,  0, 0, 0, //
+        0, 0, 0, 0,  0,  0, 0, 0, //
+        0, 0, 0, 0,  0,  0, 0, 0, // rank 8
+    },
+};
+
+constexpr int PawnShelterFront[7] = {72, 70, 64, 54, 40, 22, 0};
+constexpr int PawnShelterOpenSide[7] = {36, 35, 32, 26, 18, 14, 0};
+constexpr int PawnShelterClosedSide[7] = {36, 35, 32, 27, 19, 9, 0};
+constexpr int KingAttackWeight[16] = {0,   0,   128, 192, 224, 240, 248, 252,
+                                      254, 255, 256, 256, 256, 256, 256, 256};
+constexpr int ShelterPerfect = 11;
+
+constexpr int UnstoppablePasser = 920;
+constexpr int BlockedPasser = 120;
+constexpr int FreePasser = 180;
+
+struct score_t {
+    int opening = 0;
+    int endgame = 0;
+    void add(int op, int eg) { opening += op, endgame += eg; }
+};
+
+int weight_from_option(const char name[]) { return (option_get_int(name) * 256 + 50) / 100; }
+
+// ---- patterns ------------------------------------------------------------
+
+bool on(const board_t* board, int square, int piece) { return board->squares[square] == piece; }
+bool occupied(const board_t* board, int square) { return board->squares[square] != Empty; }
+
+struct trap_t {
+    int bishop_square;
+    int bishop;
+    int pawn_square;
+    int pawn;
+    int value;
+};
+
+// A bishop shut in by an enemy pawn, and a bishop behind its own pawn on
+// d2/e2 (or d7/e7) with the square ahead taken.
+constexpr trap_t BishopTraps[12] = {
+    {A7, WhiteBishop, B6, BlackPawn, -100}, {B8, WhiteBishop, C7, BlackPawn, -100},
+    {H7, WhiteBishop, G6, BlackPawn, -100}, {G8, WhiteBishop, F7, BlackPawn, -100},
+    {A2, BlackBishop, B3, WhitePawn, +100}, {B1, BlackBishop, C2, WhitePawn, +100},
+    {H2, BlackBishop, G3, WhitePawn, +100}, {G1, BlackBishop, F2, WhitePawn, +100},
+    {A6, WhiteBishop, B5, BlackPawn, -50},  {H6, WhiteBishop, G5, BlackPawn, -50},
+    {A3, BlackBishop, B4, WhitePawn, +50},  {H3, BlackBishop, G4, WhitePawn, +50},
+};
+
+struct blocked_bishop_t {
+    int pawn_square;
+    int pawn;
+    int blocked_square;
+    int bishop_square;
+    int bishop;
+    int value;
+};
+
+constexpr blocked_bishop_t BlockedBishops[4] = {
+    {D2, WhitePawn, D3, C1, WhiteBishop, -50},
+    {E2, WhitePawn, E3, F1, WhiteBishop, -50},
+    {D7, BlackPawn, D6, C8, BlackBishop, +50},
+    {E7, BlackPawn, E6, F8, BlackBishop, +50},
+};
+
+struct trapped_rook_t {
+    int king_squares[2];
+    int rook_squares[3];
+    int king;
+    int rook;
+    int value;
+};
+
+// A rook shut in by its own uncastled king.
+constexpr trapped_rook_t TrappedRooks[4] = {
+    {{C1, B1}, {A1, A2, B1}, WhiteKing, WhiteRook, -50},
+    {{F1, G1}, {H1, H2, G1}, WhiteKing, WhiteRook, -50},
+    {{C8, B8}, {A8, A7, B8}, BlackKing, BlackRook, +50},
+    {{F8, G8}, {H8, H7, G8}, BlackKing, BlackRook, +50},
+};
+
+score_t patterns(const board_t* board) {
+    score_t score;
+    for (const trap_t& t : BishopTraps) {
+        if (on(board, t.bishop_square, t.bishop) && on(board, t.pawn_square, t.pawn)) {
+            score.add(t.value, t.value);
+        }
+    }
+    for (const blocked_bishop_t& b : BlockedBishops) {
+        if (on(board, b.pawn_square, b.pawn) && occupied(board, b.blocked_square) &&
+            on(board, b.bishop_square, b.bishop)) {
+            score.add(b.value, 0);
+        }
+    }
+    for (const trapped_rook_t& r : TrappedRooks) {
+        const bool king = on(board, r.king_squares[0], r.king) || on(board, r.king_squares[1], r.king);
+        const bool rook = on(board, r.rook_squares[0], r.rook) || on(board, r.rook_squares[1], r.rook) ||
+                          on(board, r.rook_squares[2], r.rook);
+        if (king && rook) score.add(r.value, 0);
+    }
+    return score;
+}
+
+// ---- piece activity ------------------------------------------------------
+
+bool attacked_by_pawn(const board_t* board, int square, int colour) {
+    // A pawn of `colour` attacks `square` from behind it, seen from that colour.
+    const int inc = PawnMoveInc[colour];
+    const int pawn = PawnMake[colour];
+    return board->squares[square - inc - 1] == pawn || board->squares[square - inc + 1] == pawn;
+}
+
+int ray_mobility(const board_t* board, int from, int inc, int me) {
+    int count = 0;
+    int sq = from + inc;
+    for (; board->squares[sq] == Empty; sq += inc) count++;
+    return count + MobUnit[me][board->squares[sq]];
+}
+
+int knight_outpost(const board_t* board, int sq, int me, int opp) {
+    if (attacked_by_pawn(board, sq, opp)) return 0;
+    const int base = KnightOutpostMatrix[me][SquareTo64[sq]];
+    const int inc = PawnMoveInc[me];
+    const int pawn = PawnMake[me];
+    const int protectors = (board->squares[sq - inc - 1] == pawn) + (board->squares[sq - inc + 1] == pawn);
+    int outpost = 0;
+    if (protectors == 1) outpost = base;
+    if (protectors == 2) outpost = base + base / 2;
+    if (outpost > 0) outpost = outpost * (board->pawn_count[opp] + 6) / 10;
+    return outpost;
+}
+
+score_t activity(const board_t* board, const material_info_t* mat, const pawn_info_t* pawn, int me) {
+    const int opp = colour_opp(me);
+    const int opp_king = king_square(board, opp);
+    const int forward = PawnMoveInc[me];
+    score_t score;
+    int space_count = 0, space_weight = 0;
+
+    for (const int* ptr = &board->piece_list[me][1]; *ptr != NoSquare; ptr++) {
+        const int sq = *ptr;
+        const int piece = board->squares[sq];
+        const int rank = square_rank_relative(sq, me);
+        const bool enemy_half = rank >= Rank5;
+        const bool seventh = rank == Rank7 && ((pawn->pawn_flags[opp] & SecondRankPawnFlag) != 0 ||
+                                               square_rank_relative(opp_king, me) > Rank6);
+        if (piece_is_knight(piece)) {
+            int mob = 0;
+            for (const int* inc = KnightInc; *inc != 0; inc++) {
+                const int to = sq + *inc;
+                if (!attacked_by_pawn(board, to, opp)) mob += MobUnit[me][board->squares[to]];
+            }
+            score.add(knight_mob_opening[mob], knight_mob_endgame[mob]);
+            score.add(knight_outpost(board, sq, me, opp), 0);
+            if (enemy_half) space_count++, space_weight += 1;
+        } else if (piece_is_bishop(piece)) {
+            const int mob = ray_mobility(board, sq, forward - 1, me) + ray_mobility(board, sq, forward + 1, me);
+            score.add(bishop_mob_opening[mob], bishop_mob_endgame[mob]);
+            if (enemy_half) space_count++, space_weight += 1;
+        } else if (piece_is_rook(piece)) {
+            int mob = 0;
+            for (const int* inc = RookInc; *inc != 0; inc++) mob += ray_mobility(board, sq, *inc, me);
+            score.add(rook_mob_opening[mob] - RookMobilityOffset, rook_mob_endgame[mob] - RookMobilityOffset);
+            const int file = square_file(sq);
+            if (board->pawn_file_bits[me][file] == 0) {
+                score.add(10, 10);
+                if (board->pawn_file_bits[opp][file] == 0) score.add(10, 10);
+                if ((mat->side_flags[opp] & KingSafetyFlag) != 0) {
+                    const int king_file = square_file(opp_king);
+                    const int gap = file > king_file ? file - king_file : king_file - file;
+                    if (gap <= 1) score.add(10, 0);
+                    if (gap == 0) score.add(10, 0);
+                }
+            }
+            if (seventh) score.add(20, 40);
+            if (enemy_half) space_count++, space_weight += 2;
+        } else if (piece_is_queen(piece)) {
+            if (seventh) score.add(10, 20);
+            if (enemy_half) space_count++, space_weight += 4;
+        }
+    }
+    score.add(space_weight * SSpaceWeight[space_count], 0);
+    return score;
+}
+
+// ---- king safety ---------------------------------------------------------
+
+int shelter_file(const int own[], int file, int mask, const int table[]) {
+    return table[11 - BitFirst[own[file] & mask]];
+}
+
+int storm_file(const board_t* board, int file, int me) {
+    switch (BitLast[board->pawn_file_bits[colour_opp(me)][file]]) {
+        case Rank4: return 10;
+        case Rank5: return 20;
+        case Rank6: return 30;
+        default: return 0;
+    }
+}
+
+int storm_around(const board_t* board, int file, int me) {
+    int storm = storm_file(board, file, me);
+    if (file != FileA) storm += storm_file(board, file - 1, me);
+    if (file != FileH) storm += storm_file(board, file + 1, me);
+    return storm;
+}
+
+int king_safety(const board_t* board, const material_info_t* mat, int me) {
+    if ((mat->side_flags[me] & KingSafetyFlag) == 0) return 0;
+    const int opp = colour_opp(me);
+    const int king = king_square(board, me);
+
+    const int s0 = shelter_square(board, king, me);
+    int best = s0;
+    const int flags = board->castle_flags;
+    const int king_side = me == White ? FlagsWhiteKingCastle : FlagsBlackKingCastle;
+    const int queen_side = me == White ? FlagsWhiteQueenCastle : FlagsBlackQueenCastle;
+    if ((flags & king_side) != 0) {
+        const int shelter = shelter_square(board, me == White ? G1 : G8, me);
+        if (shelter < best) best = shelter;
+    }
+    if ((flags & queen_side) != 0) {
+        const int shelter = shelter_square(board, me == White ? B1 : B8, me);
+        if (shelter < best) best = shelter;
+    }
+    int penalty = (s0 + best) / 2;
+    penalty += storm_around(board, square_file(king), me);
+    int score = -penalty;
+
+    int attackers = 0, units = 0;
+    for (const int* ptr = &board->piece_list[opp][1]; *ptr != NoSquare; ptr++) {
+        const int piece = board->squares[*ptr];
+        if (piece_attack_king(board, piece, *ptr, king)) {
+            attackers++;
+            units += KingAttackUnit[piece];
+        }
+    }
+    score -= units * 20 * KingAttackWeight[attackers] / 256;
+    return score;
+}
+
+// ---- passed pawns --------------------------------------------------------
+
+bool man_ahead_on_file(const board_t* board, int me, int file, int rank) {
+    for (const int* ptr = board->piece_list[me]; *ptr != NoSquare; ptr++) {
+        if (square_file(*ptr) == file && square_rank_relative(*ptr, me) > rank) return true;
+    }
+    return false;
+}
+
+bool unstoppable(const board_t* board, int me, int sq, int rank, int prom) {
+    const int opp = colour_opp(me);
+    const int file = square_file(sq);
+    const int my_king = king_square(board, me);
+    const int opp_king = king_square(board, opp);
+    if (!man_ahead_on_file(board, me, file, rank)) {
+        const int start = rank == Rank2 ? sq + PawnMoveInc[me] : sq;
+        const int tempo = board->side_to_move == opp ? 1 : 0;
+        if (distance(opp_king, prom) > distance(start, prom) + tempo) return true;
+    }
+    // The own king escorts the pawn home, unless it blocks a rook pawn.
+    return distance(my_king, prom) <= 1 && distance(my_king, sq) <= 1 &&
+           !(square_file(my_king) == file && (file == FileA || file == FileH));
+}
+
+score_t passed_pawns(const board_t* board, const pawn_info_t* pawn, int me) {
+    const int opp = colour_opp(me);
+    score_t score;
+    for (int bits = pawn->passed_files[me]; bits != 0; bits &= bits - 1) {
+        const int file = BitFirst[bits & -bits];
+        const int rank = BitLast[board->pawn_file_bits[me][file]];
+        const int sq = square_make(file, rank ^ RankMask[me]);
+        const int ahead = sq + PawnMoveInc[me];
+        const int prom = PromoteRank[me] | file;
+
+        score.add(quad(10, 70, rank), 0);
+        int value = 0;
+        if (board->piece_count[opp] == 1 && unstoppable(board, me, sq, rank, prom)) {
+            value = UnstoppablePasser;
+        } else if (board->squares[ahead] != Empty || see_move(move_make(sq, ahead), board) < 0) {
+            value = BlockedPasser;
+        } else {
+            value = FreePasser;
+        }
+        score.add(0, 20);
+        value += 20 * distance(ahead, king_square(board, opp)) - 5 * distance(ahead, king_square(board, me));
+        if (value > 0) score.add(0, quad(0, value, rank));
+    }
+    return score;
+}
+
+// ---- driver --------------------------------------------------------------
+
+int blend(int opening, int endgame, int phase) {
+    return (opening * (256 - phase) + endgame * phase) / 256;
+}
+
+bool lazy_exit(const board_t* board, int opening, int endgame, int phase, int alpha, int beta,
+               int margin, int* value) {
+    if (!LazyEval || board->piece_count[White] <= 3 || board->piece_count[Black] <= 3) return false;
+    int v = blend(opening, endgame, phase);
+    if (board->side_to_move == Black) v = -v;
+    if (v - margin >= beta || v + margin <= alpha) {
+        *value = v;
+        return true;
+    }
+    return false;
+}
+
+int weighted(int white, int black, int weight) { return (white - black) * weight / 256; }
+
+int evaluate(board_t* board, int alpha, int beta, int thread, eval_terms_t* terms) {
+    material_info_t mat;
+    pawn_info_t pawn;
+    material_get_info(&mat, board, thread);
+    pawn_get_info(&pawn, board, thread);
+    *terms = eval_terms_t{};
+    terms->material[0] = mat.opening, terms->material[1] = mat.endgame;
+    terms->pst[0] = board->pst_opening, terms->pst[1] = board->pst_endgame;
+    const int phase = mat.phase;
+    terms->phase = phase;
+
+    int opening = mat.opening + board->pst_opening;
+    int endgame = mat.endgame + board->pst_endgame;
+    int scale[2] = {mat.scale[White], mat.scale[Black]};
+    recog_scale(board, &mat, &pawn, scale);
+    for (int c = 0; c < ColourNb; c++) {
+        if (scale[c] > mat.scale[c]) scale[c] = mat.scale[c];
+    }
+    terms->scale[0] = scale[0], terms->scale[1] = scale[1];
+    if (scale[White] == 0 && scale[Black] == 0) return terms->value = 0;
+
+    const int tempo = board->side_to_move == White ? 1 : -1;
+    terms->tempo[0] = tempo * TempoOpening, terms->tempo[1] = tempo * TempoEndgame;
+    opening += terms->tempo[0], endgame += terms->tempo[1];
+    const score_t pattern = patterns(board);
+    terms->pattern[0] = pattern.opening, terms->pattern[1] = pattern.endgame;
+    opening += pattern.opening, endgame += pattern.endgame;
+
+    int value;
+    if (lazy_exit(board, opening, endgame, phase, alpha, beta, lazy_eval_cutoff, &value)) {
+        terms->lazy_exit = 1;
+        return terms->value = value;
+    }
+
+    terms->pawn[0] = pawn.opening, terms->pawn[1] = pawn.endgame;
+    opening += pawn.opening, endgame += pawn.endgame;
+
+    terms->king[0] = weighted(king_safety(board, &mat, White), king_safety(board, &mat, Black),
+                              KingSafetyWeight);
+    opening += terms->king[0];
+
+    const score_t white_passed = passed_pawns(board, &pawn, White);
+    const score_t black_passed = passed_pawns(board, &pawn, Black);
+    terms->passed[0] = weighted(white_passed.opening, black_passed.opening, PassedPawnWeight);
+    terms->passed[1] = weighted(white_passed.endgame, black_passed.endgame, PassedPawnWeight);
+    opening += terms->passed[0], endgame += terms->passed[1];
+
+    if (lazy_exit(board, opening, endgame, phase, alpha, beta, second_lazy_eval_cutoff, &value)) {
+        terms->lazy_exit = 2;
+        return terms->value = value;
+    }
+
+    const score_t white_activity = activity(board, &mat, &pawn, White);
+    const score_t black_activity = activity(board, &mat, &pawn, Black);
+    terms->activity[0] = weighted(white_activity.opening, black_activity.opening, PieceActivityWeight);
+    terms->activity[1] = weighted(white_activity.endgame, black_activity.endgame, PieceActivityWeight);
+    opening += terms->activity[0], endgame += terms->activity[1];
+
+    value = blend(opening, endgame, phase);
+    terms->blended = value;
+
+    if ((mat.draw_flags & BishopEndingFlag) != 0) {
+        const int a = board->piece_list[White][1], b = board->piece_list[Black][1];
+        if (((a ^ (a >> 4) ^ b ^ (b >> 4)) & 1) != 0) {
+            for (int& s : scale) {
+                if (s == 16) s = 8;
+            }
+            terms->scale[0] = scale[0], terms->scale[1] = scale[1];
+        }
+    }
+    if (value > 0) value = value * scale[White] / 16;
+    if (value < 0) value = value * scale[Black] / 16;
+    if (value > ValueEvalLimit) value = ValueEvalLimit;
+    if (value < -ValueEvalLimit) value = -ValueEvalLimit;
+    return terms->value = board->side_to_move == White ? value : -value;
+}
+
+} // namespace
+
+void eval_parameter() {
+    PieceActivityWeight = weight_from_option("Piece Activity");
+    KingSafetyWeight = weight_from_option("King Safety");
+    PassedPawnWeight = weight_from_option("Passed Pawns");
+    LazyEval = option_get_bool("Vireo Lazy Eval");
+    lazy_eval_cutoff = option_get_int("Vireo Lazy Eval Margin");
+    second_lazy_eval_cutoff = option_get_int("Vireo Lazy Eval Mobility Margin");
+}
+
+void eval_init() {
+    eval_parameter();
+    for (int colour = 0; colour < ColourNb; colour++) {
+        for (int piece = 0; piece < 256; piece++) MobUnit[colour][piece] = 0;
+        const int opp = colour_opp(colour);
+        MobUnit[colour][Empty] = 1;
+        for (int piece_12 = 0; piece_12 < 12; piece_12++) {
+            const int piece = PieceFrom12[piece_12];
+            if (piece_is_colour(piece, opp)) MobUnit[colour][piece] = 1;
+            if (piece_is_colour(piece, colour) && !piece_is_pawn(piece) && !piece_is_king(piece)) {
+                MobUnit[colour][piece] = 1;
+            }
+        }
+    }
+    for (int piece = 0; piece < 256; piece++) KingAttackUnit[piece] = 0;
+    KingAttackUnit[WhiteKnight] = KingAttackUnit[BlackKnight] = 1;
+    KingAttackUnit[WhiteBishop] = KingAttackUnit[BlackBishop] = 1;
+    KingAttackUnit[WhiteRook] = KingAttackUnit[BlackRook] = 2;
+    KingAttackUnit[WhiteQueen] = KingAttackUnit[BlackQueen] = 4;
+}
+
+int eval(board_t* board, int alpha, int beta, int thread) {
+    eval_terms_t terms;
+    return evaluate(board, alpha, beta, thread, &terms);
+}
+
+int eval_explain(board_t* board, int thread, eval_terms_t* terms) {
+    return evaluate(board, -ValueMate, ValueMate, thread, terms);
+}
+
+int shelter_square(const board_t* board, int square, int colour) {
+    const int file = square_file(square);
+    const int mask = BitGE[square_rank_relative(square, colour)];
+    const int* own = board->pawn_file_bits[colour];
+    int penalty = shelter_file(own, file, mask, PawnShelterFront);
+    switch (file) {
+        case FileA: penalty += shelter_file(own, FileB, mask, PawnShelterOpenSide); break;
+        case FileB:
+        case FileC:
+            penalty += shelter_file(own, file - 1, mask, PawnShelterClosedSide) +
+                       shelter_file(own, file + 1, mask, PawnShelterOpenSide);
+            break;
+        case FileD:
+        case FileE:
+            penalty += shelter_file(own, file - 1, mask, PawnShelterClosedSide) +
+                       shelter_file(own, file + 1, mask, PawnShelterClosedSide);
+            break;
+        case FileF:
+        case FileG:
+            penalty += shelter_file(own, file - 1, mask, PawnShelterOpenSide) +
+                       shelter_file(own, file + 1, mask, PawnShelterClosedSide);
+            break;
+        default: penalty += shelter_file(own, FileG, mask, PawnShelterOpenSide); break;
+    }
+    if (penalty == 0) penalty = ShelterPerfect;
+    return penalty + storm_around(board, file, colour);
+}

@@ -1,0 +1,49 @@
+// The material table: per material signature, the material scores, the
+// game phase, the small-ending code, draw flags and scale factors.
+#pragma once
+
+#include <cstdint>
+
+#include "board/board.h"
+
+enum ending_t : uint8_t {
+    EndingNone, EndingKK, EndingKBK, EndingKKB, EndingKNK, EndingKKN, EndingKPK, EndingKKP,
+    EndingKQKQ, EndingKQKP, EndingKPKQ, EndingKRKR, EndingKRKP, EndingKPKR, EndingKBKB,
+    EndingKBKP, EndingKPKB, EndingKBPK, EndingKKBP, EndingKNKN, EndingKNKP, EndingKPKN,
+    EndingKNPK, EndingKKNP, EndingKRPKR, EndingKRKRP, EndingKBPKB, EndingKBKBP,
+};
+
+constexpr int DrawCandidateFlag = 1 << 0;
+constexpr int BishopEndingFlag = 1 << 1;
+
+constexpr int WrongBishopFlag = 1 << 0;
+constexpr int BlockedPawnFlag = 1 << 1;
+constexpr int KnightPawnFlag = 1 << 2;
+constexpr int KingSafetyFlag = 1 << 3;
+
+struct material_info_t {
+    uint32_t key_high;
+    uint8_t ending;
+    uint8_t draw_flags;
+    uint8_t side_flags[2];
+    uint8_t scale[2];
+    int16_t phase;
+    int16_t opening;
+    int16_t endgame;
+};
+
+static_assert(sizeof(material_info_t) == 16, "material table slots are 16 bytes");
+
+struct material_table_t {
+    material_info_t* entries;
+    int size;
+    int mask;
+};
+
+void material_init();
+void material_alloc();
+void material_free();
+void material_parameter();
+void material_get_info(material_info_t* info, const board_t* board, int thread);
+// Computes the record without the table.
+void material_comp_info(material_info_t* info, const board_t* board);

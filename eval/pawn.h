@@ -1,0 +1,50 @@
+// Pawn structure: the bit tables over ranks and files, and the per-thread
+// table of scored pawn configurations.
+#pragma once
+
+#include <cstdint>
+
+#include "board/board.h"
+
+// Bit r-4 stands for relative rank r (4 = own first rank, 11 = eighth).
+extern int BitEQ[16];
+extern int BitLT[16];
+extern int BitLE[16];
+extern int BitGT[16];
+extern int BitGE[16];
+extern int BitRank1[16];
+extern int BitRank2[16];
+extern int BitRank3[16];
+extern int BitFirst[256];
+extern int BitLast[256];
+extern int BitCount[256];
+extern int BitRev[256];
+
+constexpr int SecondRankPawnFlag = 1;
+
+struct pawn_info_t {
+    uint32_t key_high;
+    int16_t opening;
+    int16_t endgame;
+    uint8_t pawn_flags[2];
+    uint8_t passed_files[2];
+    uint8_t lone_file_front[2];
+};
+
+static_assert(sizeof(pawn_info_t) == 16, "pawn table slots are 16 bytes");
+
+struct pawn_table_t {
+    pawn_info_t* entries;
+    int size;
+    int mask;
+};
+
+void pawn_init_bit();
+void pawn_init();
+void pawn_alloc();
+void pawn_free();
+void pawn_parameter();
+void pawn_get_info(pawn_info_t* info, const board_t* board, int thread);
+// Computes the record without the table.
+void pawn_comp_info(pawn_info_t* info, const board_t* board);
+int quad(int low, int high, int rank);

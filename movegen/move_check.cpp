@@ -1,0 +1,163 @@
+// Checking moves: discovered checks first, then direct checks by pieces,
+// by pawn pushes and by castling.
+
+#include "move_check.h"
+
+#include <initializer_list>
+
+#include "board/attack.h"
+#include "board/move.h"
+#include "move_do.h"
+#include "move_gen.h"
+
+namespace {
+
+// Does the move from `from` to `to` leave the line between `from` and the king?
+bool leaves_line(int king, int from, int to) {
+    return delta_inc_line(to - king) != delta_inc_line(from - king);
+}
+
+// Own men standing alone between one of our sliders and the enemy king.
+int find_discover_candidates(const board_t* board, int candidates[8]) {
+    const int me = board->side_to_move;
+    const int king = king_square(board, colour_opp(me));
+    int count = 0;
+    for (const int* ptr = &board->piece_list[me][1]; *ptr != NoSquare; ptr++) {
+        const int from = *ptr;
+        const int piece = board->squares[from];
+        if (!piece_is_slider(piece) || !pseudo_attack(piece, king - from)) continue;
+        const int inc = delta_inc_line(king - from);
+        int blocker = from + inc;
+        while (board->squares[blocker] == Empty) blocker += inc;
+        if (!piece_is_colour(board->squares[blocker], me)) continue;
+        int sq = blocker + inc;
+        while (board->squares[sq] == Empty) sq += inc;
+        if (sq == king && count < 8) candidates[count++] = blocker;
+    }
+    return count;
+}
+
+bool is_candidate(const int candidates[], int count, int square) {
+    for (int i = 0; i < count; i++) {
+        if (candidates[i] == square) return true;
+    }
+    return false;
+}
+
+void add_discovered_checks(list_t* list, const board_t* board, int from) {
+    const int me = board->side_to_move;
+    const int king = king_square(board, colour_opp(me));
+    const int piece = board->squares[from];
+
+    if (piece_is_pawn(piece)) {
+        const int rank = square_rank_relative(from, me);
+        if (rank == Rank7) return;
+        const int inc = PawnMoveInc[me];
+        const int to = from + inc;
+        if (board->squares[to] != Empty || !leaves_line(king, from, to)) return;
+        list_add(list, move_make(from, to));
+        if (rank == Rank2 && board->squares[to + inc] == Empty) {
+            list_add(list, move_make(from, to + inc));
+        }
+        return;
+    }
+
+    const bool slider = piece_is_slider(piece);
+    for (const int* inc = PieceInc[piece]; *inc != 0; inc++) {
+        if (slider) {
+            // Every move of a slider leaves the line or gives check itself.
+            for (int to = from + *inc; board->squares[to] == Empty; to += *inc) {
+                list_add(list, move_make(from, to));
+            }
+        } else {
+            const int to = from + *inc;
+            if (board->squares[to] == Empty && leaves_line(king, from, to)) {
+                list_add(list, move_make(from, to));
+            }
+        }
+    }
+}
+
+void add_direct_piece_checks(list_t* list, const board_t* board, int from) {
+    const int me = board->side_to_move;
+    const int king = king_square(board, colour_opp(me));
+    const int piece = board->squares[from];
+    const bool slider = piece_is_slider(piece);
+    for (const int* inc = PieceInc[piece]; *inc != 0; inc++) {
+        for (int to = from + *inc; board->squares[to] == Empty; to += *inc) {
+            if (pseudo_attack(piece, king - to) && (!slider || line_is_empty(board, to, king))) {
+                list_add(list, move_make(from, to));
+            }
+            if (!slider) break;
+        }
+    }
+}
+
+void add_pawn_push_checks(list_t* list, const board_t* board) {
+    const int me = board->side_to_move;
+    const int king = king_square(board, colour_opp(me));
+    const int inc = PawnMoveInc[me];
+    const int pawn = PawnMake[me];
+    for (int to : {king - inc + 1, king - inc - 1}) {
+        if (board->squares[to] != Empty) continue;
+        const int from = to - inc;
+        if (board->squares[from] == pawn) {
+            list_add(list, move_make(from, to));
+        } else if (board->squares[from] == Empty && board->squares[from - inc] == pawn &&
+                   square_rank_relative(from - inc, me) == Rank2) {
+            list_add(list, move_make(from - inc, to));
+        }
+    }
+}
+
+void add_castle_checks(list_t* list, board_t* board) {
+    list_t castles;
+    list_clear(&castles);
+    add_castle_moves(&castles, board);
+    const int me = board->side_to_move;
+    for (int i = 0; i < castles.size; i++) {
+        const int move = castles.moves[i];
+        undo_t undo;
+        move_do(board, move, &undo);
+        const bool check = is_attacked(board, king_square(board, colour_opp(me)), me);
+        move_undo(board, move, &undo);
+        if (check) list_add(list, move);
+    }
+}
+
+}  // namespace
+
+void gen_quiet_checks(list_t* list, board_t* board) {
+    list_clear(list);
+    int candidates[8];
+    const int count = find_discover_candidates(board, candidates);
+    for (int i = 0; i < count; i++) add_discovered_checks(list, board, candidates[i]);
+
+    const int me = board->side_to_move;
+    for (const int* ptr = &board->piece_list[me][1]; *ptr != NoSquare; ptr++) {
+        if (!is_candidate(candidates, count, *ptr)) add_direct_piece_checks(list, board, *ptr);
+    }
+    add_pawn_push_checks(list, board);
+    add_castle_checks(list, board);
+}
+
+bool move_is_check(int move, board_t* board) {
+    const int me = board->side_to_move;
+    const int opp = colour_opp(me);
+    const int king = king_square(board, opp);
+
+    if (move_is_special(move)) {
+        undo_t undo;
+        move_do(board, move, &undo);
+        const bool check = is_attacked(board, king, me);
+        move_undo(board, move, &undo);
+        return check;
+    }
+
+    const int from = move_from(move);
+    const int to = move_to(move);
+    const int piece = board->squares[from];
+    if (pseudo_attack(piece, king - to) && line_is_empty(board, to, king)) return true;
+    if (is_pinned(board, from, opp)) return leaves_line(king, from, to);
+    return false;
+}

@@ -1,0 +1,66 @@
+// Legality tests.
+
+#include "move_legal.h"
+
+#include "board/attack.h"
+#include "board/list.h"
+#include "board/move.h"
+#include "move_do.h"
+#include "move_gen.h"
+
+bool move_is_pseudo_debug(int move, board_t* board) {
+    list_t list;
+    gen_moves(&list, board);
+    return list_contain(&list, move);
+}
+
+static bool normal_is_pseudo(int move, const board_t* board, bool quiet_only) {
+    const int me = board->side_to_move;
+    const int from = move_from(move);
+    const int to = move_to(move);
+    const int piece = board->squares[from];
+    if (!piece_is_colour(piece, me)) return false;
+    const int captured = board->squares[to];
+    if (captured != Empty && (quiet_only || piece_is_colour(captured, me))) return false;
+
+    if (piece_is_pawn(piece)) {
+        if (SquareIsPromote[to]) return false;
+        const int inc = PawnMoveInc[me];
+        const int delta = to - from;
+        if (captured != Empty) return delta == inc - 1 || delta == inc + 1;
+        if (delta == inc) return true;
+        return delta == 2 * inc && square_rank_relative(from, me) == Rank2 &&
+               board->squares[from + inc] == Empty;
+    }
+    return pseudo_attack(piece, to - from) && line_is_empty(board, from, to);
+}
+
+bool move_is_pseudo(int move, board_t* board) {
+    if (move_is_special(move)) return move_is_pseudo_debug(move, board);
+    return normal_is_pseudo(move, board, false);
+}
+
+bool quiet_is_pseudo(int move, board_t* board) {
+    if (move_is_castle(move)) return move_is_pseudo_debug(move, board);
+    if (move_is_special(move)) return false;
+    return normal_is_pseudo(move, board, true);
+}
+
+bool pseudo_is_legal(int move, board_t* board) {
+    const int me = board->side_to_move;
+    const int opp = colour_opp(me);
+    const int from = move_from(move);
+    const int to = move_to(move);
+    const int king = king_square(board, me);
+
+    if (move_is_en_passant(move)) {
+        undo_t undo;
+        move_do(board, move, &undo);
+        const bool legal = !is_attacked(board, king, opp);
+        move_undo(board, move, &undo);
+        return legal;
+    }
+    if (from == king) return !is_attacked(board, to, opp);
+    if (!is_pinned(board, from, me)) return true;
+    return delta_inc_line(king - from) == delta_inc_line(king - to);
+}

@@ -1,0 +1,504 @@
+// Search control: records and their reset, time allocation, the driver
+// with iterative deepening and aspiration windows, the periodic check and
+// progress reports, and the worker threads.
+
+#include "search.h"
+
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <pthread.h>
+#include <thread>
+
+#include "board/move.h"
+#include "board/value.h"
+#include "book/book.h"
+#include "movegen/move_gen.h"
+#include "shell/option.h"
+#include "shell/protocol.h"
+#include "trans.h"
+#include "tree/search_full.h"
+#include "tree/sort.h"
+
+search_input_t SearchInput[1];
+search_info_t SearchInfo[MaxThreads];
+search_root_t SearchRoot[MaxThreads];
+search_current_t SearchCurrent[MaxThreads];
+search_best_t SearchBest[MaxThreads][MultiPVMax];
+search_multipv_t save_multipv[MultiPVMax];
+int NumberThreads = 1;
+
+namespace {
+
+constexpr double InfoInterval = 1.0;
+constexpr int AspirationDelta = 16;
+constexpr int EasyMoveMargin = 150;
+constexpr int FailLowMargin = 49;
+
+// The search's one lock, taken around best-line reporting.
+std::mutex CriticalSection;
+
+// Parking of worker threads: a wake-up is a counter step, so one that
+// arrives before its worker has parked is not lost.
+struct park_t {
+    std::mutex mutex;
+    std::condition_variable cond;
+    uint64_t wakes = 0;
+    uint64_t seen = 0;
+};
+
+park_t Park[MaxThreads];
+pthread_t Workers[MaxThreads];
+int ThreadIds[MaxThreads];
+
+void park(int thread) {
+    park_t* p = &Park[thread];
+    std::unique_lock<std::mutex> lock(p->mutex);
+    p->cond.wait(lock, [p] { return p->wakes != p->seen; });
+    p->seen = p->wakes;
+}
+
+void wake(int thread) {
+    park_t* p = &Park[thread];
+    {
+        std::lock_guard<std::mutex> lock(p->mutex);
+        p->wakes++;
+    }
+    p->cond.notify_one();
+}
+
+double elapsed(int thread) { return SearchCurrent[thread].time.load(std::memory_order_relaxed); }
+double speed(int thread) { return SearchCurrent[thread].speed.load(std::memory_order_relaxed); }
+
+void sum_figures(int64_t* nodes, double* nps) {
+    *nodes = 0;
+    *nps = 0.0;
+    for (int t = 0; t < NumberThreads; t++) {
+        *nodes += search_nodes(t);
+        *nps += speed(t);
+    }
+}
+
+// Line 0's value and move with a fresh board for every line of an iteration.
+void start_line(int thread, int depth) {
+    SearchCurrent[thread].depth = depth;
+    SearchRoot[thread].fail_low = false;
+    SearchRoot[thread].best_changing = false;
+    board_copy(&SearchCurrent[thread].board, &SearchInput->board);
+}
+
+// Searches one line at one depth, widening the window until the value of
+// line 0 falls inside it. delta only grows during a search.
+void aspiration(int thread, int depth, int* alpha, int* beta, int* delta) {
+    for (;;) {
+        search_full_root(&SearchRoot[thread].root_list, &SearchCurrent[thread].board, *alpha,
+                         *beta, depth, depth == 1 ? 1 : 0, thread);
+        const int value = SearchBest[thread][0].value;
+        if (value_is_mate(value)) return;
+        if (value <= *alpha) {
+            *alpha -= *delta;
+            *delta *= 2;
+        } else if (value >= *beta) {
+            *beta += *delta;
+            *delta *= 2;
+        } else {
+            *alpha = value - *delta;
+            *beta = value + *delta;
+            return;
+        }
+    }
+}
+
+void prepare_thread(int thread) {
+    search_current_t* current = &SearchCurrent[thread];
+    list_copy(&SearchRoot[thread].root_list, &SearchInput->root_list);
+    board_copy(&current->board, &SearchInput->board);
+    my_timer_reset(&current->timer);
+    my_timer_start(&current->timer);
+    sort_init(thread);
+    search_full_init(&SearchRoot[thread].root_list, &current->board, thread);
+}
+
+bool limit_after_line(int depth, int line) {
+    const search_input_t* input = SearchInput;
+    const search_root_t* root = &SearchRoot[0];
+    const double time = elapsed(0);
+    if (input->depth_limited && line >= input->multipv_last && depth >= input->depth_limit) {
+        return true;
+    }
+    if (!input->time_limited) return false;
+    const double soft = input->soft_time_limit;
+    if (time >= soft && !root->fail_low_before) return true;
+    if (time >= 0.2 * soft && root->easy_move) return true;
+    return time >= 0.6 * soft && !root->fail_low_before && !root->best_changing;
+}
+
+void report_iteration(int depth) {
+    int64_t nodes;
+    double nps;
+    sum_figures(&nodes, &nps);
+    send("info depth %d seldepth %d time %.0f nodes %lld nps %.0f", depth,
+         SearchCurrent[0].max_height, elapsed(0) * 1000.0, static_cast<long long>(nodes), nps);
+}
+
+void iterate_main() {
+    search_root_t* root = &SearchRoot[0];
+    prepare_thread(0);
+    int delta = AspirationDelta;
+    int alpha = -ValueMate, beta = ValueMate;
+
+    for (int depth = 1; depth < DepthMax; depth++) {
+        for (int line = 0; line <= SearchInput->multipv_last; line++) {
+            SearchCurrent[0].multipv_index = line;
+            if (line == 0) send("info depth %d", depth);
+            start_line(0, depth);
+            if (depth <= 4) alpha = -ValueMate, beta = ValueMate;
+            aspiration(0, depth, &alpha, &beta, &delta);
+
+            search_update_current(0);
+            if (line == SearchInput->multipv_last) report_iteration(depth);
+            SearchInfo[0].can_stop = true;
+
+            if (depth == 1) {
+                const list_t* list = &root->root_list;
+                if (list->size > 1 && list->values[0] - list->values[1] >= EasyMoveMargin) {
+                    root->easy_move = true;
+                }
+            } else {
+                root->fail_low_before = root->fail_low;
+                root->fail_low = false;
+            }
+            root->last_value = SearchBest[0][0].value;
+            if (limit_after_line(depth, line)) root->limit_reached = true;
+
+            if (SearchInfo[0].stop.load()) return;
+            if (root->limit_reached && !SearchInput->infinite) return;
+        }
+    }
+}
+
+void iterate_worker(int thread) {
+    prepare_thread(thread);
+    int alpha = -ValueMate, beta = ValueMate;
+    int delta = AspirationDelta;
+    SearchInfo[thread].can_stop = true;
+    start_line(thread, 1);
+    for (int depth = 1;;) {
+        aspiration(thread, depth, &alpha, &beta, &delta);
+        search_update_current(thread);
+        depth++;
+        if (depth == DepthMax) return;
+        start_line(thread, depth);
+        if (depth <= 4) alpha = -ValueMate, beta = ValueMate;
+    }
+}
+
+[[noreturn]] void abandon(int thread) { longjmp(SearchInfo[thread].jump_target, 1); }
+
+void periodic_report() {
+    const search_current_t* current = &SearchCurrent[0];
+    const double time = elapsed(0);
+    send("info time %.0f nodes %lld nps %.0f cpuload %.0f", time * 1000.0,
+         static_cast<long long>(search_nodes(0) * NumberThreads), speed(0) * NumberThreads,
+         current->cpu_usage.load(std::memory_order_relaxed) * 1000.0);
+    trans_stats(Trans);
+}
+
+void check_main() {
+    search_info_t* info = &SearchInfo[0];
+    search_root_t* root = &SearchRoot[0];
+    const search_input_t* input = SearchInput;
+
+    search_update_current(0);
+    const double time = elapsed(0);
+    if (time >= info->last_report_time + InfoInterval) {
+        info->last_report_time = time;
+        periodic_report();
+    }
+
+    event();
+
+    if (input->depth_limited && root->depth > input->depth_limit) root->limit_reached = true;
+    if (input->time_limited) {
+        if (time >= input->hard_time_limit) root->limit_reached = true;
+        if (time >= input->soft_time_limit && !root->fail_low && !root->fail_low_before &&
+            root->current_move_index == 0) {
+            root->limit_reached = true;
+        }
+    }
+    if (info->can_stop && (info->stop.load() || (root->limit_reached && !input->infinite))) {
+        abandon(0);
+    }
+}
+
+void record_multipv(int line) {
+    const search_best_t* best = &SearchBest[0][line];
+    search_multipv_t entry;
+    entry.mate = value_to_mate(best->value);
+    entry.depth = best->depth;
+    entry.max_height = SearchCurrent[0].max_height;
+    entry.value = best->value;
+    entry.time_ms = elapsed(0) * 1000.0;
+    entry.nodes = search_nodes(0);
+    pv_to_string(best->pv, entry.pv_text, sizeof(entry.pv_text));
+
+    // Lines are kept sorted by value; a line equal to an earlier one goes
+    // after it, and positions after `line` still hold the last iteration.
+    int pos = line;
+    if (line != 0) {
+        for (int j = 0; j < line; j++) {
+            if (save_multipv[j].value < best->value) {
+                pos = j;
+                break;
+            }
+        }
+        for (int j = line; j > pos; j--) save_multipv[j] = save_multipv[j - 1];
+    }
+    save_multipv[pos] = entry;
+}
+
+void print_multipv(int bound) {
+    const char* bound_text;
+    switch (bound) {
+        case BoundExact: bound_text = ""; break;
+        case BoundLower: bound_text = " lowerbound"; break;
+        case BoundUpper: bound_text = " upperbound"; break;
+        default: return;
+    }
+    for (int i = 0; i <= SearchInput->multipv_last; i++) {
+        const search_multipv_t* pv = &save_multipv[i];
+        const bool mate = pv->mate != 0;
+        send("info multipv %d depth %d seldepth %d score %s %d%s time %.0f nodes %lld pv %s", i + 1,
+             pv->depth, pv->max_height, mate ? "mate" : "cp", mate ? pv->mate : pv->value,
+             bound_text, pv->time_ms, static_cast<long long>(pv->nodes), pv->pv_text);
+    }
+}
+
+void update_best_main() {
+    const int line = SearchCurrent[0].multipv_index;
+    const search_best_t* best = &SearchBest[0][line];
+    search_root_t* root = &SearchRoot[0];
+
+    record_multipv(line);
+    if (best->depth > 1 || (best->depth == 1 && line == SearchInput->multipv_last)) {
+        print_multipv(best->bound);
+    }
+    if (best->depth > 1) {
+        if (best->value < root->last_value - FailLowMargin) {
+            root->fail_low = true;
+            root->easy_move = false;
+            root->limit_reached = false;
+        } else {
+            root->fail_low = false;
+        }
+    }
+}
+
+void* search_thread(void* argument) {
+    const int thread = *static_cast<int*>(argument);
+    park(thread); // created suspended: the first search wakes it
+    SearchInfo[thread].exited = false;
+    while (!SearchInput->exit_requested.load()) {
+        search_smp(thread);
+        SearchInfo[thread].finished = true;
+        park(thread);
+    }
+    SearchInfo[thread].exited = true;
+    return nullptr;
+}
+
+void clear_multipv() {
+    for (search_multipv_t& pv : save_multipv) {
+        pv.mate = pv.depth = pv.max_height = pv.value = 0;
+        pv.time_ms = 0.0;
+        pv.nodes = 0;
+        pv.pv_text[0] = '\0';
+    }
+}
+
+// Plays a book move instead of searching; false when the book has none.
+bool search_book() {
+    if (!option_get_bool("OwnBook") || SearchInput->infinite) return false;
+    const int move = book_move(&SearchInput->board);
+    if (move == NoMove) return false;
+    search_best_t* best = &SearchBest[0][0];
+    best->move = move;
+    best->value = 1;
+    best->bound = BoundExact;
+    best->depth = 1;
+    best->pv[0] = static_cast<uint16_t>(move);
+    best->pv[1] = NoMove;
+    search_update_best(0);
+    return true;
+}
+
+} // namespace
+
+bool depth_is_ok(int depth) { return depth >= -127 && depth < DepthMax; }
+bool height_is_ok(int height) { return height >= 0 && height < HeightMax; }
+
+void search_clear() {
+    search_input_t* input = SearchInput;
+    input->infinite = false;
+    input->depth_limited = false;
+    input->time_limited = false;
+    input->depth_limit = 0;
+    input->soft_time_limit = 0.0;
+    input->hard_time_limit = 0.0;
+
+    for (int t = 0; t < NumberThreads; t++) {
+        search_info_t* info = &SearchInfo[t];
+        info->can_stop = false;
+        info->stop = false;
+        info->finished = false;
+        info->exited = false;
+        info->poll_countdown = PollInterval;
+        info->poll_interval = PollInterval;
+        info->last_report_time = 0.0;
+
+        search_root_t* root = &SearchRoot[t];
+        root->depth = root->current_move = root->current_move_index = root->move_count = 0;
+        root->last_value = 0;
+        root->fail_low = root->fail_low_before = root->best_changing = false;
+        root->easy_move = root->limit_reached = false;
+
+        search_current_t* current = &SearchCurrent[t];
+        current->max_height = 0;
+        current->nodes = 0;
+        current->time = 0.0;
+        current->speed = 0.0;
+        current->cpu_usage = 0.0;
+
+        search_best_t* best = &SearchBest[t][current->multipv_index];
+        best->move = best->value = best->bound = best->depth = 0;
+        best->pv[0] = NoMove;
+    }
+}
+
+void search_set_time(const search_clock_t* clock) {
+    search_input_t* input = SearchInput;
+    const int moves_to_go = clock->movestogo >= 1 && clock->movestogo <= 30 ? clock->movestogo : 30;
+    double movetime = clock->movetime;
+    if (option_get_int("Search Time") > 0) movetime = option_get_int("Search Time");
+
+    if (movetime >= 0.0) {
+        input->time_limited = true;
+        input->soft_time_limit = 5.0 * movetime;
+        input->hard_time_limit = movetime;
+    } else if (clock->time >= 0.0) {
+        input->time_limited = true;
+        double time_max = clock->time * 0.95 - 1.0;
+        if (time_max < 0.0) time_max = 0.0;
+        const double inc = clock->inc < 0.0 ? 0.0 : clock->inc;
+        const double total = time_max + inc * (moves_to_go - 1);
+        const double factor = option_get_bool("Ponder") ? 1.25 : 1.0;
+        double soft = total / moves_to_go * factor;
+        if (soft > time_max) soft = time_max;
+        double hard = soft > total * 0.5 ? soft : total * 0.5;
+        if (hard > time_max) hard = time_max;
+        input->soft_time_limit = soft;
+        input->hard_time_limit = hard;
+    }
+}
+
+void search() {
+    search_input_t* input = SearchInput;
+    clear_multipv();
+    int multipv = option_get_int("MultiPV");
+    if (multipv < 1) multipv = 1;
+    if (multipv > MultiPVMax) multipv = MultiPVMax;
+    input->multipv_last = multipv - 1;
+    for (int t = 0; t < NumberThreads; t++) SearchCurrent[t].multipv_index = 0;
+
+    // The book move is reported with the time of its own probe, not with
+    // whatever the timer kept from the previous search.
+    my_timer_reset(&SearchCurrent[0].timer);
+    if (search_book()) return;
+
+    gen_legal_moves(&input->root_list, &input->board);
+    if (input->multipv_last >= input->root_list.size) {
+        input->multipv_last = input->root_list.size - 1;
+    }
+    if (input->root_list.size <= 1) {
+        input->depth_limited = true;
+        input->depth_limit = 4;
+    }
+
+    trans_inc_date(Trans);
+    search_full_settings();
+    resume_threads();
+    search_smp(0);
+
+    for (int t = 1; t < NumberThreads; t++) SearchInfo[t].stop = true;
+    for (int t = 1; t < NumberThreads; t++) {
+        while (!SearchInfo[t].finished.load()) std::this_thread::yield();
+    }
+}
+
+void search_smp(int thread) {
+    // An abandoned search comes back here through longjmp. The frames it
+    // skips hold only plain records (boards, lists, pickers), so nothing is
+    // left undone that needs undoing: the board is copied afresh anyway.
+    if (setjmp(SearchInfo[thread].jump_target) == 0) {
+        if (thread == 0) {
+            iterate_main();
+        } else {
+            iterate_worker(thread);
+        }
+    }
+    search_update_current(thread);
+}
+
+void search_check(int thread) {
+    if (thread != 0) {
+        if (SearchInfo[thread].stop.load()) abandon(thread);
+        return;
+    }
+    check_main();
+}
+
+void search_update_best(int thread) {
+    search_update_current(thread);
+    std::lock_guard<std::mutex> lock(CriticalSection);
+    if (thread == 0) update_best_main();
+}
+
+void search_update_root(int thread) {
+    if (thread != 0) return;
+    search_update_current(0);
+    if (elapsed(0) >= 1.0) {
+        char move_string[8];
+        move_to_string(SearchRoot[0].current_move, move_string, sizeof(move_string));
+        send("info currmove %s currmovenumber %d", move_string,
+             SearchRoot[0].current_move_index + 1);
+    }
+}
+
+void search_update_current(int thread) {
+    search_current_t* current = &SearchCurrent[thread];
+    const double time = my_timer_elapsed_real(&current->timer);
+    current->time.store(time, std::memory_order_relaxed);
+    const double nps = time >= 1.0 ? static_cast<double>(search_nodes(thread)) / time : 0.0;
+    current->speed.store(nps, std::memory_order_relaxed);
+    current->cpu_usage.store(my_timer_cpu_usage(&current->timer), std::memory_order_relaxed);
+}
+
+void start_suspend_threads() {
+    for (int t = 1; t < NumberThreads; t++) {
+        ThreadIds[t] = t;
+        Park[t].wakes = Park[t].seen = 0;
+        const int error = pthread_create(&Workers[t], nullptr, search_thread, &ThreadIds[t]);
+        if (error != 0) my_fatal("start_suspend_threads(): pthread_create(): %s\n", strerror(error));
+    }
+}
+
+void resume_threads() {
+    for (int t = 1; t < NumberThreads; t++) wake(t);
+}
+
+void exit_threads() {
+    SearchInput->exit_requested = true;
+    resume_threads();
+    for (int t = 1; t < NumberThreads; t++) pthread_join(Workers[t], nullptr);
+    SearchInput->exit_requested = false;
+}

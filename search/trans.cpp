@@ -1,0 +1,191 @@
+// Transposition table: clusters of four entries, replacement by age, depth
+// and bound, and the "info hashfull" figure.
+
+#include "trans.h"
+
+#include <new>
+
+#include "board/move.h"
+#include "shell/option.h"
+#include "shell/protocol.h"
+#include "shell/util.h"
+
+trans Trans[1];
+
+namespace {
+
+constexpr int EmptyDepth = 128;
+
+struct fields_t {
+    uint64_t key;
+    int move;
+    int depth; // as stored: 0..255
+    int date;
+    int bound;
+    int value; // as stored: 16-bit signed
+};
+
+uint64_t pack(int move, int depth, int date, int bound, int value) {
+    return static_cast<uint64_t>(move & 0xFFFF) | static_cast<uint64_t>(depth & 0xFF) << 16 |
+           static_cast<uint64_t>(((date & 0xF) << 4) | (bound & 3)) << 24 |
+           static_cast<uint64_t>(value & 0xFFFF) << 32;
+}
+
+fields_t read_entry(const entry_t* entry) {
+    const uint64_t lock = entry->lock.load(std::memory_order_relaxed);
+    const uint64_t data = entry->data.load(std::memory_order_relaxed);
+    fields_t f;
+    f.key = lock ^ data;
+    f.move = static_cast<int>(data & 0xFFFF);
+    f.depth = static_cast<int>((data >> 16) & 0xFF);
+    f.date = static_cast<int>((data >> 28) & 0xF);
+    f.bound = static_cast<int>((data >> 24) & 3);
+    f.value = static_cast<int16_t>((data >> 32) & 0xFFFF);
+    return f;
+}
+
+void write_entry(entry_t* entry, const fields_t& f) {
+    const uint64_t data = pack(f.move, f.depth, f.date, f.bound, f.value);
+    entry->data.store(data, std::memory_order_relaxed);
+    entry->lock.store(f.key ^ data, std::memory_order_relaxed);
+}
+
+void set_date(trans* table, int date) {
+    table->date = date;
+    for (int d = 0; d < 16; d++) table->date_age[d] = (date - d + 16) % 16;
+}
+
+void clear_counters(trans* table) {
+    table->filled.clear();
+    table->probes.clear();
+    table->probe_hits.clear();
+    table->stores.clear();
+    table->store_hits.clear();
+    table->store_collisions.clear();
+}
+
+void empty_entries(trans* table) {
+    // An empty entry has key 0 and depth 128 (below every real depth once
+    // read as unsigned); the value is meaningless and left alone.
+    const fields_t empty = {0, NoMove, EmptyDepth, 0, 0, 0};
+    for (uint32_t i = 0; i < table->entry_count; i++) write_entry(&table->entries[i], empty);
+}
+
+entry_t* cluster(const trans* table, uint64_t key) {
+    return &table->entries[static_cast<uint32_t>(key) & table->index_mask];
+}
+
+} // namespace
+
+uint32_t trans_entry_count(int megabytes) {
+    // The size arithmetic is 32-bit: beyond 1024 MB the next power of two
+    // would not fit, so larger values are capped there.
+    if (megabytes <= 3) megabytes = 128;
+    if (megabytes > TransMaxMegabytes) megabytes = TransMaxMegabytes;
+    const uint32_t bytes = static_cast<uint32_t>(megabytes) << 20;
+    uint32_t power = 1;
+    while (power <= bytes) power <<= 1;
+    return power / 32 + 3;
+}
+
+void trans_init(trans* table) {
+    table->entries = nullptr;
+    table->entry_count = 0;
+    table->index_mask = 0;
+    set_date(table, 0);
+    clear_counters(table);
+}
+
+void trans_alloc(trans* table) {
+    const uint32_t count = trans_entry_count(option_get_int("Hash"));
+    table->entries = static_cast<entry_t*>(my_malloc(static_cast<size_t>(count) * sizeof(entry_t)));
+    for (uint32_t i = 0; i < count; i++) new (&table->entries[i]) entry_t;
+    table->entry_count = count;
+    table->index_mask = count - 3 - 1;
+    trans_clear(table);
+}
+
+void trans_free(trans* table) {
+    my_free(table->entries);
+    table->entries = nullptr;
+    table->entry_count = 0;
+    table->index_mask = 0;
+}
+
+void trans_clear(trans* table) {
+    set_date(table, 0);
+    clear_counters(table);
+    empty_entries(table);
+}
+
+void trans_inc_date(trans* table) {
+    set_date(table, (table->date + 1) % 16);
+    clear_counters(table);
+}
+
+void trans_store(trans* table, uint64_t key, int move, int depth, int bound, int value) {
+    table->stores.inc();
+    entry_t* entries = cluster(table, key);
+    const int stored_depth = depth & 0xFF;
+
+    for (int i = 0; i < TransClusterSize; i++) {
+        fields_t f = read_entry(&entries[i]);
+        if (f.key != key) continue;
+        table->store_hits.inc();
+        if (f.date != table->date) table->filled.inc();
+        if (f.depth > depth) {
+            // The deeper result stays; it only learns a move and is dated.
+            if (f.move == NoMove) f.move = move;
+        } else {
+            if (move != NoMove) f.move = move;
+            f.depth = stored_depth;
+            f.bound = bound;
+            f.value = value;
+        }
+        f.date = table->date;
+        write_entry(&entries[i], f);
+        return;
+    }
+
+    int best = 0;
+    int best_score = -2147483647;
+    for (int i = 0; i < TransClusterSize; i++) {
+        const fields_t f = read_entry(&entries[i]);
+        const int score = (table->date_age[f.date] * 256 - f.depth) * 4 - f.bound;
+        if (score > best_score) {
+            best = i;
+            best_score = score;
+        }
+    }
+    const fields_t old = read_entry(&entries[best]);
+    if (old.date == table->date) {
+        table->store_collisions.inc();
+    } else {
+        table->filled.inc();
+    }
+    const fields_t f = {key, move, stored_depth, table->date, bound, value};
+    write_entry(&entries[best], f);
+}
+
+bool trans_retrieve(trans* table, uint64_t key, int* move, int* depth, int* bound, int* value) {
+    table->probes.inc();
+    const entry_t* entries = cluster(table, key);
+    for (int i = 0; i < TransClusterSize; i++) {
+        const fields_t f = read_entry(&entries[i]);
+        if (f.key != key) continue;
+        table->probe_hits.inc();
+        *move = f.move;
+        *depth = f.depth;
+        *bound = f.bound;
+        *value = f.value;
+        return true;
+    }
+    return false;
+}
+
+void trans_stats(const trans* table) {
+    const double full = table->entry_count == 0
+                            ? 0.0
+                            : static_cast<double>(table->filled.get()) / table->entry_count * 1000.0;
+    send("info hashfull %.0f", full);
+}

@@ -1,0 +1,21 @@
+// The table of UCI options: names, types, defaults and current values.
+#pragma once
+
+struct option_t {
+    const char* name;
+    bool listed;
+    const char* default_text;
+    const char* uci_type;
+    const char* uci_extra;
+    const char* value;
+};
+
+extern option_t Option[];
+
+void option_init();
+void option_list();
+bool option_set(const char name[], const char value[]);
+const char* option_get(const char name[]);
+const char* option_get_string(const char name[]);
+int option_get_int(const char name[]);
+bool option_get_bool(const char name[]);

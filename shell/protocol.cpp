@@ -1,0 +1,381 @@
+// The UCI command loop: dispatch, the handshake, options with their side
+// effects, the first-use initialisation, and the position and go commands.
+
+#include "protocol.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/fen.h"
+#include "board/list.h"
+#include "board/move.h"
+#include "book/book.h"
+#include "eval/eval.h"
+#include "eval/material.h"
+#include "eval/pawn.h"
+#include "eval/pst.h"
+#include "movegen/move_do.h"
+#include "movegen/move_gen.h"
+#include "option.h"
+#include "posix.h"
+#include "search/search.h"
+#include "search/trans.h"
+#include "util.h"
+
+namespace {
+
+constexpr int LineSize = 65536;
+constexpr int SendSize = 4096;
+
+bool Init;
+bool Searching;
+bool Infinite;
+bool Delay;
+
+bool starts_with(const char line[], const char prefix[]) {
+    return strncmp(line, prefix, strlen(prefix)) == 0;
+}
+
+int thread_count_from_option() {
+    // Below the declared minimum a controller gets one thread; above the
+    // maximum, sixteen.
+    int count = option_get_int("Number of Threads");
+    if (count < 1) count = 1;
+    if (count > MaxThreads) count = MaxThreads;
+    return count;
+}
+
+void book_reopen() {
+    book_close();
+    if (option_get_bool("OwnBook")) book_open(option_get_string("BookFile"));
+}
+
+void init() {
+    if (Init) return;
+    Init = true;
+    NumberThreads = thread_count_from_option();
+    book_reopen();
+    trans_alloc(Trans);
+    pawn_init();
+    pawn_alloc();
+    material_init();
+    material_alloc();
+    pst_init();
+    eval_init();
+    SearchInput->exit_requested = false;
+    start_suspend_threads();
+}
+
+void change_thread_count() {
+    exit_threads();
+    pawn_free();
+    material_free();
+    NumberThreads = thread_count_from_option();
+    pawn_alloc();
+    material_alloc();
+    search_clear();
+    start_suspend_threads();
+}
+
+void parse_setoption(char line[]) {
+    char* name = strstr(line, "name ");
+    char* value = strstr(line, "value ");
+    if (name != nullptr && value != nullptr && name < value) {
+        name += 5;
+        // The separating space before "value " ends the name; a name that
+        // would have to end before it starts is empty.
+        value[-1] = '\0';
+        if (value - 1 < name) name = value - 1;
+        value += 6;
+        option_set(name, value);
+
+        if (Init && my_string_equal(name, "Hash") && option_get_int("Hash") > 3) {
+            trans_free(Trans);
+            trans_alloc(Trans);
+        }
+        if (Init && my_string_equal(name, "Number of Threads") &&
+            thread_count_from_option() != NumberThreads) {
+            change_thread_count();
+        }
+    }
+    pawn_parameter();
+    material_parameter();
+    book_reopen();
+    pst_init();
+    eval_parameter();
+}
+
+bool move_is_legal(int move, board_t* board) {
+    list_t list;
+    gen_legal_moves(&list, board);
+    return list_contain(&list, move);
+}
+
+// Plays the moves of a position command. A move that does not read or is
+// not legal where it stands ends the list: the board stays a legal
+// position, the one reached before it.
+void play_moves(const char moves[], board_t* board) {
+    const char* ptr = moves;
+    while (*ptr != '\0') {
+        char text[6];
+        int length = 0;
+        while (length < 4 && ptr[length] != '\0') {
+            text[length] = ptr[length];
+            length++;
+        }
+        if (length < 4) return;
+        if (ptr[4] != '\0' && ptr[4] != ' ') {
+            text[4] = ptr[4];
+            length = 5;
+        }
+        text[length] = '\0';
+
+        const int move = move_from_string(text, board);
+        if (move == NoMove || !move_is_legal(move, board)) return;
+        undo_t undo;
+        move_do(board, move, &undo);
+        board_trim_stack(board);
+
+        ptr += length;
+        while (*ptr == ' ') ptr++;
+    }
+}
+
+void parse_position(char line[]) {
+    board_t* board = &SearchInput->board;
+    char* fen = strstr(line, "fen ");
+    char* moves = strstr(line, "moves ");
+    if (fen != nullptr) {
+        if (moves != nullptr && moves > fen) moves[-1] = '\0';
+        board_from_fen(board, fen + 4);
+    } else {
+        board_from_fen(board, StartFen);
+    }
+    if (moves != nullptr) play_moves(moves + 6, board);
+}
+
+struct go_args_t {
+    double wtime = -1.0, btime = -1.0, winc = -1.0, binc = -1.0, movetime = -1.0;
+    int movestogo = -1, depth = -1, mate = -1;
+    bool ponder = false, infinite = false;
+};
+
+const char* next_token(char** cursor) {
+    char* ptr = *cursor;
+    while (*ptr == ' ') ptr++;
+    if (*ptr == '\0') {
+        *cursor = ptr;
+        return nullptr;
+    }
+    char* token = ptr;
+    while (*ptr != ' ' && *ptr != '\0') ptr++;
+    if (*ptr == ' ') *ptr++ = '\0';
+    *cursor = ptr;
+    return token;
+}
+
+const char* argument(char** cursor) {
+    const char* token = next_token(cursor);
+    if (token == nullptr) my_fatal("parse_go(): missing argument\n");
+    return token;
+}
+
+go_args_t parse_go_args(char line[]) {
+    go_args_t args;
+    char* cursor = line;
+    next_token(&cursor); // "go"
+    for (const char* token; (token = next_token(&cursor)) != nullptr;) {
+        if (strcmp(token, "wtime") == 0) {
+            args.wtime = my_atoi(argument(&cursor)) * 0.001;
+        } else if (strcmp(token, "btime") == 0) {
+            args.btime = my_atoi(argument(&cursor)) * 0.001;
+        } else if (strcmp(token, "winc") == 0) {
+            args.winc = my_atoi(argument(&cursor)) * 0.001;
+        } else if (strcmp(token, "binc") == 0) {
+            args.binc = my_atoi(argument(&cursor)) * 0.001;
+        } else if (strcmp(token, "movetime") == 0) {
+            args.movetime = my_atoi(argument(&cursor)) * 0.001;
+        } else if (strcmp(token, "movestogo") == 0) {
+            args.movestogo = my_atoi(argument(&cursor));
+        } else if (strcmp(token, "depth") == 0) {
+            args.depth = my_atoi(argument(&cursor));
+        } else if (strcmp(token, "mate") == 0) {
+            args.mate = my_atoi(argument(&cursor));
+        } else if (strcmp(token, "nodes") == 0) {
+            my_atoll(argument(&cursor)); // accepted; there is no node limit
+        } else if (strcmp(token, "ponder") == 0) {
+            args.ponder = true;
+        } else if (strcmp(token, "infinite") == 0) {
+            args.infinite = true;
+        }
+    }
+    return args;
+}
+
+void send_best_move() {
+    int64_t nodes = 0;
+    double speed = 0.0;
+    for (int t = 0; t < NumberThreads; t++) {
+        nodes += search_nodes(t);
+        speed += SearchCurrent[t].speed.load(std::memory_order_relaxed);
+    }
+    const search_current_t* main = &SearchCurrent[0];
+    send("info time %.0f nodes %lld nps %.0f cpuload %.0f",
+         main->time.load(std::memory_order_relaxed) * 1000.0, static_cast<long long>(nodes),
+         speed, main->cpu_usage.load(std::memory_order_relaxed) * 1000.0);
+    trans_stats(Trans);
+
+    // The deepest result wins, then the higher value, then the lower thread.
+    int chosen = 0;
+    for (int t = 1; t < NumberThreads; t++) {
+        const search_best_t* best = &SearchBest[t][0];
+        const search_best_t* current = &SearchBest[chosen][0];
+        if (best->depth > current->depth ||
+            (best->depth == current->depth && best->value > current->value)) {
+            chosen = t;
+        }
+    }
+    const search_best_t* best = &SearchBest[chosen][0];
+    if (best->move == NoMove) {
+        // No legal move: the null move in the form GUIs accept.
+        send("bestmove 0000");
+        return;
+    }
+    char move_string[8], ponder_string[8];
+    move_to_string(best->move, move_string, sizeof(move_string));
+    if (best->pv[0] == best->move && move_is_ok(best->pv[1])) {
+        move_to_string(best->pv[1], ponder_string, sizeof(ponder_string));
+        send("bestmove %s ponder %s", move_string, ponder_string);
+    } else {
+        send("bestmove %s", move_string);
+    }
+}
+
+void parse_go(char line[]) {
+    const go_args_t args = parse_go_args(line);
+    search_input_t* input = SearchInput;
+    search_clear();
+
+    const int depth_option = option_get_int("Search Depth");
+    if (depth_option > 0) {
+        input->depth_limited = true;
+        input->depth_limit = depth_option;
+    } else if (args.depth >= 0) {
+        input->depth_limited = true;
+        input->depth_limit = args.depth;
+    } else if (args.mate >= 0) {
+        input->depth_limited = true;
+        input->depth_limit = args.mate * 2 - 1;
+    }
+
+    const bool white = input->board.side_to_move == White;
+    search_clock_t clock;
+    clock.time = white ? args.wtime : args.btime;
+    clock.inc = white ? args.winc : args.binc;
+    clock.movetime = args.movetime;
+    clock.movestogo = args.movestogo;
+    search_set_time(&clock);
+
+    Infinite = args.ponder || args.infinite;
+    input->infinite = Infinite;
+
+    // The piece-square tables may have been rebuilt by an option since the
+    // position was set: its sums are brought up to date before searching.
+    input->board.pst_opening = board_opening(&input->board);
+    input->board.pst_endgame = board_endgame(&input->board);
+
+    Searching = true;
+    Delay = false;
+    search();
+    for (int t = 0; t < NumberThreads; t++) search_update_current(t);
+    Searching = false;
+    Delay = Infinite;
+    if (!Delay) send_best_move();
+}
+
+void uci() {
+    send(sizeof(void*) == 8 ? "id name Vireo II 280513_x64" : "id name Vireo II 280513");
+    send("id author Quenlit");
+    option_list();
+    send("uciok");
+}
+
+void stop_or_release(bool stop) {
+    if (Searching) {
+        if (stop) {
+            for (int t = 0; t < NumberThreads; t++) SearchInfo[t].stop = true;
+        } else {
+            SearchInput->infinite = false;
+        }
+        Infinite = false;
+    } else if (Delay) {
+        send_best_move();
+        Delay = false;
+    }
+}
+
+void execute(char line[]) {
+    if (starts_with(line, "debug ")) {
+        return;
+    } else if (starts_with(line, "go ")) {
+        if (Searching || Delay) return;
+        init();
+        parse_go(line);
+    } else if (strcmp(line, "isready") == 0) {
+        if (!Searching && !Delay) init();
+        send("readyok");
+    } else if (strcmp(line, "ponderhit") == 0) {
+        stop_or_release(false);
+    } else if (starts_with(line, "position ")) {
+        if (Searching || Delay) return;
+        init();
+        parse_position(line);
+    } else if (strcmp(line, "quit") == 0) {
+        SearchInput->exit_requested = true;
+        resume_threads();
+        my_exit(0);
+    } else if (starts_with(line, "setoption ")) {
+        if (Searching || Delay) return;
+        parse_setoption(line);
+    } else if (strcmp(line, "stop") == 0) {
+        stop_or_release(true);
+    } else if (strcmp(line, "uci") == 0) {
+        uci();
+    } else if (strcmp(line, "ucinewgame") == 0) {
+        if (!Searching && !Delay && Init) trans_clear(Trans);
+    }
+}
+
+} // namespace
+
+void loop() {
+    Init = Searching = Infinite = Delay = false;
+    search_clear();
+    board_from_fen(&SearchInput->board, StartFen);
+    for (;;) loop_step();
+}
+
+void loop_step() {
+    char line[LineSize];
+    if (!my_file_read_line(stdin, line, LineSize)) my_exit(0);
+    execute(line);
+}
+
+void event() {
+    while (!SearchInfo[0].stop.load() && input_available()) loop_step();
+}
+
+void send(const char format[], ...) {
+    char buffer[SendSize];
+    va_list ap;
+    va_start(ap, format);
+    vsnprintf(buffer, sizeof(buffer), format, ap);
+    va_end(ap);
+    // One write per line, so that a line never reaches the controller in
+    // pieces.
+    const size_t length = strlen(buffer);
+    buffer[length] = '\n';
+    fwrite(buffer, 1, length + 1, stdout);
+}

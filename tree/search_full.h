@@ -1,0 +1,27 @@
+// The tree search: root search, full-width search and quiescence search.
+#pragma once
+
+#include <cstdint>
+
+#include "board/board.h"
+#include "board/list.h"
+
+constexpr int NodePV = 0;
+constexpr int NodeCut = 1;
+constexpr int NodeAll = -1;
+
+// Loads the search settings from the options; once per search, before any
+// search thread runs.
+void search_full_settings();
+// Per-thread set-up: quiescence check plies and the first root order.
+void search_full_init(list_t* list, board_t* board, int thread);
+int search_full_root(list_t* list, board_t* board, int alpha, int beta, int depth,
+                     int search_type, int thread);
+int full_search(board_t* board, int alpha, int beta, int depth, int height, uint16_t pv[],
+                int node_type, bool capture_extended, int thread);
+int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, uint16_t pv[],
+                    int thread);
+void pv_fill(const uint16_t pv[], board_t* board);
+
+// Reduction tables, exposed for inspection.
+int search_reduction(bool pv_node, int depth, int moves);

@@ -1,0 +1,376 @@
+// Staged move ordering. A small program of stages says what to generate
+// next; each stage fills the picker's list and names the test that the
+// moves of that list must pass before they are handed out.
+
+#include "sort.h"
+
+#include <cstring>
+
+#include "board/move.h"
+#include "board/value.h"
+#include "movegen/move_check.h"
+#include "movegen/move_evasion.h"
+#include "movegen/move_gen.h"
+#include "movegen/move_legal.h"
+#include "see.h"
+
+uint16_t Killer[MaxThreads][256][2];
+uint16_t Refutation[MaxThreads][12][64][64];
+int16_t History[MaxThreads][HistorySize];
+uint16_t HistHit[MaxThreads][HistorySize];
+uint16_t HistTot[MaxThreads][HistorySize];
+
+namespace {
+
+enum stage_t {
+    StageNone,
+    StageLegalEvasion,
+    StageTrans,
+    StageGoodCapture,
+    StageBadCapture,
+    StageKiller,
+    StageQuiet,
+    StageEvasionQS,
+    StageCaptureQS,
+    StageCheckQS,
+    StageEnd,
+};
+
+enum test_t {
+    TestNone,
+    TestLegal,
+    TestTransMove,
+    TestGoodCapture,
+    TestBadCapture,
+    TestKiller,
+    TestQuiet,
+    TestCaptureQS,
+    TestCheckQS,
+    TestEvasionQS,
+};
+
+constexpr int PosLegalEvasion = 0;
+constexpr int PosSEE = 2;
+constexpr int PosEvasionQS = 8;
+constexpr int PosCheckQS = 10;
+constexpr int PosCaptureQS = 13;
+
+constexpr int Code[16] = {
+    StageLegalEvasion, StageEnd,                                         // 0: in check
+    StageTrans,        StageGoodCapture, StageKiller, StageQuiet,        // 2: full width
+    StageBadCapture,   StageEnd,
+    StageEvasionQS,    StageEnd,                                         // 8: quiescence, in check
+    StageCaptureQS,    StageCheckQS,     StageEnd,                       // 10: with checks
+    StageCaptureQS,    StageEnd,                                         // 13: captures only
+    StageNone,
+};
+
+constexpr int TransMoveValue = 32766;
+constexpr int QuietOffset = 14000;
+constexpr int GoodCaptureOffset = 4000;
+constexpr int BadCaptureOffset = -28000;
+
+int16_t value16(int value) {
+    // A history score can sink far below zero; its ordering value is kept
+    // at the bottom of the range instead of wrapping round to the top.
+    if (value < -32767) return -32767;
+    if (value > 32767) return 32767;
+    return static_cast<int16_t>(value);
+}
+
+int history_index(int move, const board_t* board) {
+    return PieceTo12[board->squares[move_from(move)]] * 64 + SquareTo64[move_to(move)];
+}
+
+// Most valuable victim, least valuable attacker.
+int capture_value(int move, const board_t* board) {
+    if (move_is_en_passant(move)) return 5;
+    const int captured = board->squares[move_to(move)];
+    if (captured != Empty) {
+        return PieceOrder[captured] * 6 - PieceOrder[board->squares[move_from(move)]] + 5;
+    }
+    return PieceOrder[move_promote(move)] - 5;
+}
+
+bool capture_is_good(int move, const board_t* board) {
+    if (move_is_en_passant(move)) return true;
+    if (move_is_under_promote(move)) return false;
+    const int captured = board->squares[move_to(move)];
+    if (captured == Empty) return see_move(move, board) >= 0;
+    if (move_is_promote(move)) return true;
+    if (ValuePiece[captured] >= ValuePiece[board->squares[move_from(move)]]) return true;
+    return see_move(move, board) >= 0;
+}
+
+int history_ratio(int move, const board_t* board, int thread) {
+    const int index = history_index(move, board);
+    return HistHit[thread][index] * HistoryMax / HistTot[thread][index];
+}
+
+void note_captures(list_t* list, const board_t* board) {
+    if (list->size <= 1) return;
+    for (int i = 0; i < list->size; i++) {
+        list->values[i] = static_cast<int16_t>(capture_value(list->moves[i], board));
+    }
+    list_sort(list);
+}
+
+void note_quiets(list_t* list, const board_t* board, int thread) {
+    if (list->size <= 1) return;
+    for (int i = 0; i < list->size; i++) {
+        const int move = list->moves[i];
+        list->values[i] = value16(History[thread][history_index(move, board)] - QuietOffset);
+    }
+    list_sort(list);
+}
+
+void note_evasions_qs(list_t* list, const board_t* board) {
+    if (list->size <= 1) return;
+    for (int i = 0; i < list->size; i++) {
+        const int move = list->moves[i];
+        list->values[i] = static_cast<int16_t>(
+            move_is_tactical(move, board) ? capture_value(move, board) : -QuietOffset);
+    }
+    list_sort(list);
+}
+
+// Applies the current test to a candidate; true when it is handed out.
+bool accept(sort_t* sort, int move, int thread) {
+    board_t* board = sort->board;
+    switch (sort->test) {
+        case TestLegal: return true;
+        case TestEvasionQS: return pseudo_is_legal(move, board);
+        case TestTransMove: return move_is_pseudo(move, board) && pseudo_is_legal(move, board);
+        case TestGoodCapture:
+            if (move == sort->trans_move) return false;
+            if (!capture_is_good(move, board)) {
+                list_add(&sort->bad, move);
+                return false;
+            }
+            return pseudo_is_legal(move, board);
+        case TestBadCapture: return pseudo_is_legal(move, board);
+        case TestKiller:
+            if (move == sort->trans_move) return false;
+            return quiet_is_pseudo(move, board) && pseudo_is_legal(move, board);
+        case TestQuiet:
+            if (move == sort->trans_move || move == sort->killer1 || move == sort->killer2 ||
+                move == sort->refutation_move) {
+                return false;
+            }
+            if (!pseudo_is_legal(move, board)) return false;
+            sort->move_value = history_ratio(move, board, thread);
+            return true;
+        case TestCaptureQS: return capture_is_good(move, board) && pseudo_is_legal(move, board);
+        case TestCheckQS: return see_move(move, board) >= 0 && pseudo_is_legal(move, board);
+        default: return false;
+    }
+}
+
+void fill_killers(sort_t* sort) {
+    list_clear(&sort->list);
+    if (sort->killer1 != NoMove) list_add(&sort->list, sort->killer1);
+    if (sort->killer2 != NoMove) list_add(&sort->list, sort->killer2);
+    if (sort->refutation_move != NoMove && sort->refutation_move != sort->killer1 &&
+        sort->refutation_move != sort->killer2) {
+        list_add(&sort->list, sort->refutation_move);
+    }
+}
+
+// Fills the list for the next stage; false at the end of the program.
+bool next_stage(sort_t* sort, int thread) {
+    const int stage = Code[sort->stage_pos];
+    board_t* board = sort->board;
+    switch (stage) {
+        case StageTrans:
+            list_clear(&sort->list);
+            if (sort->trans_move != NoMove) list_add(&sort->list, sort->trans_move);
+            sort->test = TestTransMove;
+            break;
+        case StageGoodCapture:
+            gen_captures(&sort->list, board);
+            note_captures(&sort->list, board);
+            list_clear(&sort->bad);
+            sort->test = TestGoodCapture;
+            break;
+        case StageBadCapture:
+            list_copy(&sort->list, &sort->bad);
+            sort->test = TestBadCapture;
+            break;
+        case StageKiller:
+            fill_killers(sort);
+            sort->test = TestKiller;
+            break;
+        case StageQuiet:
+            gen_quiet_moves(&sort->list, board);
+            note_quiets(&sort->list, board, thread);
+            sort->test = TestQuiet;
+            break;
+        case StageEvasionQS:
+            gen_pseudo_evasions(&sort->list, board, sort->attack);
+            note_evasions_qs(&sort->list, board);
+            sort->test = TestEvasionQS;
+            break;
+        case StageCaptureQS:
+            gen_captures(&sort->list, board);
+            note_captures(&sort->list, board);
+            sort->test = TestCaptureQS;
+            break;
+        case StageCheckQS:
+            gen_quiet_checks(&sort->list, board);
+            sort->test = TestCheckQS;
+            break;
+        default:
+            // The end stays the end however often the picker is asked again.
+            list_clear(&sort->list);
+            sort->list_pos = 0;
+            return false;
+    }
+    sort->stage_pos++;
+    sort->list_pos = 0;
+    return true;
+}
+
+int pick(sort_t* sort, int thread) {
+    for (;;) {
+        while (sort->list_pos < sort->list.size) {
+            const int move = sort->list.moves[sort->list_pos++];
+            sort->move_value = HistoryMax;
+            if (accept(sort, move, thread)) return move;
+        }
+        if (!next_stage(sort, thread)) return NoMove;
+    }
+}
+
+void halve_history(int thread) {
+    for (int16_t& entry : History[thread]) entry = static_cast<int16_t>((entry + 1) / 2);
+}
+
+void halve_hits(int thread, int index) {
+    HistHit[thread][index] = static_cast<uint16_t>((HistHit[thread][index] + 1) / 2);
+    HistTot[thread][index] = static_cast<uint16_t>((HistTot[thread][index] + 1) / 2);
+}
+
+} // namespace
+
+void sort_init(int thread) {
+    memset(Killer[thread], 0, sizeof(Killer[thread]));
+    memset(Refutation[thread], 0, sizeof(Refutation[thread]));
+    memset(History[thread], 0, sizeof(History[thread]));
+    for (int i = 0; i < HistorySize; i++) HistHit[thread][i] = HistTot[thread][i] = 1;
+}
+
+void sort_init(sort_t* sort, board_t* board, const attack_t* attack, int height, int trans_move,
+               int last_move, int thread) {
+    sort->board = board;
+    sort->attack = attack;
+    sort->height = height;
+    sort->trans_move = trans_move;
+    sort->killer1 = Killer[thread][height][0];
+    sort->killer2 = Killer[thread][height][1];
+    sort->refutation_move = NoMove;
+    if (last_move != NoMove && last_move != NullMove) {
+        const int piece = board->squares[move_to(last_move)];
+        sort->refutation_move = Refutation[thread][PieceTo12[piece]][(last_move >> 6) & 63]
+                                          [last_move & 63];
+    }
+    sort->move_value = HistoryMax;
+
+    if (attack_is_check(attack)) {
+        gen_legal_evasions(&sort->list, board, attack);
+        note_moves(&sort->list, board, height, trans_move, thread);
+        list_sort(&sort->list);
+        sort->test = TestLegal;
+        sort->stage_pos = PosLegalEvasion + 1;
+    } else {
+        list_clear(&sort->list);
+        sort->test = TestNone;
+        sort->stage_pos = PosSEE;
+    }
+    sort->list_pos = 0;
+}
+
+int sort_next(sort_t* sort, int thread) { return pick(sort, thread); }
+
+void sort_init_qs(sort_t* sort, board_t* board, const attack_t* attack, bool checks) {
+    sort->board = board;
+    sort->attack = attack;
+    sort->trans_move = NoMove;
+    sort->killer1 = sort->killer2 = sort->refutation_move = NoMove;
+    sort->move_value = HistoryMax;
+    list_clear(&sort->list);
+    sort->list_pos = 0;
+    sort->test = TestNone;
+    if (attack_is_check(attack)) {
+        sort->stage_pos = PosEvasionQS;
+    } else {
+        sort->stage_pos = checks ? PosCheckQS : PosCaptureQS;
+    }
+}
+
+int sort_next_qs(sort_t* sort) { return pick(sort, 0); }
+
+void good_move(int move, const board_t* board, int depth, int height, int thread) {
+    if (move_is_tactical(move, board)) return;
+    uint16_t* killers = Killer[thread][height];
+    if (killers[0] != move) {
+        killers[1] = killers[0];
+        killers[0] = static_cast<uint16_t>(move);
+    }
+    int16_t& entry = History[thread][history_index(move, board)];
+    entry = static_cast<int16_t>(entry + depth * depth);
+    if (entry > 2047) halve_history(thread);
+}
+
+void bad_move(int move, const board_t* board, int depth, int /*height*/, int thread) {
+    if (move_is_tactical(move, board)) return;
+    int16_t& entry = History[thread][history_index(move, board)];
+    entry = static_cast<int16_t>(entry - depth);
+    if (entry > 2047) halve_history(thread);
+}
+
+void history_good(int move, const board_t* board, int thread) {
+    if (move_is_tactical(move, board)) return;
+    const int index = history_index(move, board);
+    HistHit[thread][index]++;
+    HistTot[thread][index]++;
+    if (HistTot[thread][index] > 2047) halve_hits(thread, index);
+}
+
+void history_bad(int move, const board_t* board, int thread) {
+    if (move_is_tactical(move, board)) return;
+    const int index = history_index(move, board);
+    HistTot[thread][index]++;
+    if (HistTot[thread][index] > 2047) halve_hits(thread, index);
+}
+
+void refutation_update(int move, int last_move, const board_t* board, int thread) {
+    const int piece = board->squares[move_to(last_move)];
+    Refutation[thread][PieceTo12[piece]][(last_move >> 6) & 63][last_move & 63] =
+        static_cast<uint16_t>(move);
+}
+
+void note_moves(list_t* list, const board_t* board, int height, int trans_move, int thread) {
+    if (list->size <= 1) return;
+    for (int i = 0; i < list->size; i++) {
+        const int move = list->moves[i];
+        int value;
+        if (move == trans_move) {
+            value = TransMoveValue;
+        } else if (move_is_tactical(move, board)) {
+            if (move_is_en_passant(move)) {
+                value = GoodCaptureOffset + 5;
+            } else if (capture_is_good(move, board)) {
+                value = capture_value(move, board) + GoodCaptureOffset;
+            } else {
+                value = capture_value(move, board) + BadCaptureOffset;
+            }
+        } else if (move == Killer[thread][height][0]) {
+            value = 4;
+        } else if (move == Killer[thread][height][1]) {
+            value = 2;
+        } else {
+            value = History[thread][history_index(move, board)] - QuietOffset;
+        }
+        list->values[i] = value16(value);
+    }
+}
