@@ -29,6 +29,8 @@ namespace {
 constexpr int LineSize = 65536;
 constexpr int SendSize = 4096;
 
+FILE* Output = nullptr;
+
 bool Init;
 bool Searching;
 bool Infinite;
@@ -363,6 +365,10 @@ void loop_step() {
     execute(line);
 }
 
+void protocol_execute(char line[]) { execute(line); }
+
+void send_set_output(FILE* file) { Output = file; }
+
 void event() {
     while (!SearchInfo[0].stop.load() && input_available()) loop_step();
 }
@@ -377,5 +383,5 @@ void send(const char format[], ...) {
     // pieces.
     const size_t length = strlen(buffer);
     buffer[length] = '\n';
-    fwrite(buffer, 1, length + 1, stdout);
+    fwrite(buffer, 1, length + 1, Output != nullptr ? Output : stdout);
 }

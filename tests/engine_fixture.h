@@ -1,0 +1,53 @@
+// Shared set-up for the unit tests: the engine's start-up and first-use
+// initialisation, run once, and small helpers for positions and moves.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "board/board.h"
+#include "board/list.h"
+
+// Start-up tables, option defaults and the option-dependent tables. Run
+// once before any test; standard input is replaced by an empty pipe so that
+// a search polling for commands never meets the end of input.
+void engine_setup();
+// Restores every option to its default and rebuilds what depends on them.
+void engine_reset_options();
+// Sets an option through the command loop, with its side effects.
+void engine_setoption(const std::string& name, const std::string& value);
+// Runs one command line through the command loop.
+void engine_command(const std::string& line);
+
+std::unique_ptr<board_t> board_load(const std::string& fen);
+std::string board_fen(const board_t* board);
+// The move with this text among the legal moves; NoMove if there is none.
+int move_parse(const std::string& text, board_t* board);
+std::string move_text(int move);
+std::vector<std::string> list_texts(const list_t* list);
+// Plays moves given as text; each must be legal.
+void play(board_t* board, const std::vector<std::string>& moves);
+
+struct perft_case_t {
+    std::string fen;
+    std::vector<long long> counts; // counts[d - 1] for depth d
+};
+std::vector<perft_case_t> perft_suite();
+std::string data_path(const std::string& name);
+// FENs reached by random legal play from the suite's positions; the same
+// for the same seed.
+std::vector<std::string> random_positions(int count, unsigned seed);
+
+// Collects the protocol lines the engine writes while it lives.
+struct output_capture_t {
+    output_capture_t();
+    ~output_capture_t();
+    std::vector<std::string> lines();
+
+  private:
+    char* buffer = nullptr;
+    size_t size = 0;
+    FILE* file = nullptr;
+};

@@ -1,0 +1,87 @@
+// vireo_perft [--divide] [--time] FEN DEPTH
+// Counts the leaf nodes of the legal move tree with the engine's own
+// generator, make and unmake. The count is alone on the last line; with
+// --divide, the count under each root move comes first, in move text; with
+// --time, the speed goes to standard error.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "board/fen.h"
+#include "board/list.h"
+#include "board/move.h"
+#include "movegen/move_do.h"
+#include "movegen/move_gen.h"
+#include "shell/main.h"
+#include "shell/util.h"
+
+static long long perft(board_t* board, int depth) {
+    list_t list;
+    gen_legal_moves(&list, board);
+    if (depth <= 1) return depth == 1 ? list.size : 1;
+    long long nodes = 0;
+    for (int i = 0; i < list.size; i++) {
+        undo_t undo;
+        move_do(board, list.moves[i], &undo);
+        nodes += perft(board, depth - 1);
+        move_undo(board, list.moves[i], &undo);
+    }
+    return nodes;
+}
+
+static void usage() {
+    fprintf(stderr, "usage: vireo_perft [--divide] [--time] FEN DEPTH\n");
+    exit(2);
+}
+
+int main(int argc, char* argv[]) {
+    bool divide = false, timed = false;
+    int arg = 1;
+    for (; arg < argc && argv[arg][0] == '-' && argv[arg][1] == '-'; arg++) {
+        if (strcmp(argv[arg], "--divide") == 0) {
+            divide = true;
+        } else if (strcmp(argv[arg], "--time") == 0) {
+            timed = true;
+        } else {
+            usage();
+        }
+    }
+    if (argc - arg != 2) usage();
+    const char* fen = argv[arg];
+    const int depth = atoi(argv[arg + 1]);
+    if (depth < 0) usage();
+
+    main_init();
+    static board_t board;
+    board_from_fen(&board, fen);
+
+    my_timer_t timer;
+    my_timer_reset(&timer);
+    my_timer_start(&timer);
+    long long total = 0;
+    if (divide && depth >= 1) {
+        list_t list;
+        gen_legal_moves(&list, &board);
+        for (int i = 0; i < list.size; i++) {
+            const int move = list.moves[i];
+            undo_t undo;
+            move_do(&board, move, &undo);
+            const long long nodes = perft(&board, depth - 1);
+            move_undo(&board, move, &undo);
+            char text[8];
+            move_to_string(move, text, sizeof(text));
+            printf("%s: %lld\n", text, nodes);
+            total += nodes;
+        }
+    } else {
+        total = perft(&board, depth);
+    }
+    if (timed) {
+        const double seconds = my_timer_elapsed_real(&timer);
+        fprintf(stderr, "%lld nodes in %.3f s: %.0f nps\n", total, seconds,
+                seconds > 0.0 ? total / seconds : 0.0);
+    }
+    printf("%lld\n", total);
+    return 0;
+}
