@@ -42,7 +42,7 @@ bool move_to_string(int move, char string[], int size) {
     square_to_string(move_from(move), &string[0], 3);
     square_to_string(move_to(move), &string[2], 3);
     if (move_is_promote(move)) {
-        string[4] = static_cast<char>(piece_to_char(move_promote(move) | BlackBit));
+        string[4] = static_cast<char>(piece_to_char(PromotePiece[(move >> 12) & 3] | BlackBit));
         string[5] = '\0';
     }
     return true;

@@ -47,7 +47,9 @@ struct park_t {
     uint64_t seen = 0;
 };
 
-park_t Park[MaxThreads];
+// Never destroyed: parked workers may still wait on them when the process
+// ends, and a condition variable must not be torn down under its waiters.
+park_t* const Park = new park_t[MaxThreads];
 pthread_t Workers[MaxThreads];
 int ThreadIds[MaxThreads];
 
@@ -369,9 +371,12 @@ void search_clear() {
         current->speed = 0.0;
         current->cpu_usage = 0.0;
 
-        search_best_t* best = &SearchBest[t][current->multipv_index];
-        best->move = best->value = best->bound = best->depth = 0;
-        best->pv[0] = NoMove;
+        // Every line, not only the one last searched: a search that finds no
+        // legal move replies from line 0, which must not hold an old move.
+        for (search_best_t& best : SearchBest[t]) {
+            best.move = best.value = best.bound = best.depth = 0;
+            best.pv[0] = NoMove;
+        }
     }
 }
 

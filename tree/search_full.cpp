@@ -236,6 +236,16 @@ bool null_move_allowed(const board_t* board, const probe_t* p, bool in_check, in
     return true;
 }
 
+// Searches the child reached by `move` (already made) and returns its value
+// for this node. The move is recorded as the child's previous move before
+// every search of it: a first search of the same child has overwritten it.
+int search_child(board_t* board, int move, int alpha, int beta, int depth, int height,
+                 uint16_t pv[], int node_type, bool capture_extended, int thread) {
+    SearchCurrent[thread].last_move = move;
+    return -full_search(board, -beta, -alpha, depth, height, pv, node_type, capture_extended,
+                        thread);
+}
+
 void update_cutoff_history(int move, int prev, board_t* board, const uint16_t searched[],
                            int searched_count, int depth, int height, int thread) {
     if (move_is_tactical(move, board)) return;
@@ -335,20 +345,19 @@ int search_full_root(list_t* list, board_t* board, int alpha, int beta, int dept
 
         undo_t undo;
         move_do(board, move, &undo);
-        current->last_move = move;
         int value;
         if (search_type == 1 || best == ValueNone) {
-            value = -full_search(board, -beta, -running_alpha, new_depth, 1, pv, NodePV,
+            value = search_child(board, move, running_alpha, beta, new_depth, 1, pv, NodePV,
                                  child_capture_extended, thread);
         } else {
-            value = -full_search(board, -running_alpha - 1, -running_alpha, new_depth, 1, pv,
+            value = search_child(board, move, running_alpha, running_alpha + 1, new_depth, 1, pv,
                                  NodeCut, child_capture_extended, thread);
             if (value > running_alpha) {
                 root->best_changing = true;
                 root->easy_move = false;
                 root->limit_reached = false;
                 search_update_root(thread);
-                value = -full_search(board, -beta, -running_alpha, new_depth, 1, pv, NodePV,
+                value = search_child(board, move, running_alpha, beta, new_depth, 1, pv, NodePV,
                                      child_capture_extended, thread);
             }
         }
@@ -424,9 +433,8 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
         null_move_allowed(board, &p, in_check, depth, alpha, beta, thread)) {
         undo_t undo;
         move_do_null(board, &undo);
-        current->last_move = NoMove;
-        value = -full_search(board, -beta, 1 - beta, depth - NullReduction - depth / 4, height + 1,
-                             child_pv, -node_type, false, thread);
+        value = search_child(board, NoMove, beta - 1, beta, depth - NullReduction - depth / 4,
+                             height + 1, child_pv, -node_type, false, thread);
         move_undo_null(board, &undo);
         if (value >= beta) {
             best = value > ValueEvalLimit ? ValueEvalLimit : value;
@@ -516,24 +524,27 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
 
         undo_t undo;
         move_do(board, move, &undo);
-        current->last_move = move;
+        const int child_height = height + 1;
         if (!pv_node || best == ValueNone) {
-            value = -full_search(board, -beta, -running_alpha, new_depth - reduction, height + 1,
-                                 child_pv, -node_type, child_capture_extended, thread);
+            value = search_child(board, move, running_alpha, beta, new_depth - reduction,
+                                 child_height, child_pv, -node_type, child_capture_extended,
+                                 thread);
             if (value >= beta && research) {
-                value = -full_search(board, -beta, -running_alpha, new_depth, height + 1, child_pv,
-                                     -node_type, child_capture_extended, thread);
+                value = search_child(board, move, running_alpha, beta, new_depth, child_height,
+                                     child_pv, -node_type, child_capture_extended, thread);
             }
         } else {
-            value = -full_search(board, -running_alpha - 1, -running_alpha, new_depth - reduction,
-                                 height + 1, child_pv, NodeCut, child_capture_extended, thread);
+            value = search_child(board, move, running_alpha, running_alpha + 1,
+                                 new_depth - reduction, child_height, child_pv, NodeCut,
+                                 child_capture_extended, thread);
             if (value > running_alpha) {
                 const int full_depth = research ? new_depth - reduction : new_depth;
-                value = -full_search(board, -beta, -running_alpha, full_depth, height + 1,
+                value = search_child(board, move, running_alpha, beta, full_depth, child_height,
                                      child_pv, NodePV, child_capture_extended, thread);
                 if (research && value >= beta) {
-                    value = -full_search(board, -beta, -running_alpha, new_depth, height + 1,
-                                         child_pv, NodePV, child_capture_extended, thread);
+                    value = search_child(board, move, running_alpha, beta, new_depth,
+                                         child_height, child_pv, NodePV, child_capture_extended,
+                                         thread);
                 }
             }
         }

@@ -1,0 +1,435 @@
+"""A small UCI controller for the end-to-end tests.
+
+The engine under test is the program named by the environment variable
+VIREO_ENGINE. It is started as a child process with pipes on its three
+standard streams; two reader threads collect what it writes, so that every
+read has a timeout. A read that times out kills the child and fails the test:
+a hang must never block the test run.
+
+The same class drives /usr/games/stockfish, which the tests use as an
+independent referee (legal move lists, check state).
+"""
+
+import os
+import queue
+import re
+import shutil
+import subprocess
+import threading
+import time
+import unittest
+
+SANITIZE = os.environ.get("VIREO_SANITIZE", "")
+# Instrumented builds run several times slower; thread-sanitized ones most.
+SLOW = 1 if not SANITIZE else (8 if "thread" in SANITIZE else 4)
+
+# Generous: these only turn a hang into a failure.
+TIMEOUT = 20.0 * SLOW
+STOCKFISH = "/usr/games/stockfish"
+
+UCI_MOVE = r"[a-h][1-8][a-h][1-8][qrbn]?"
+
+
+class EngineError(AssertionError):
+    """The engine did not behave as the protocol needs (timeout, early end)."""
+
+
+def engine_path():
+    path = os.environ.get("VIREO_ENGINE")
+    if not path:
+        raise EngineError("VIREO_ENGINE is not set: it must name the built engine")
+    if not os.access(path, os.X_OK):
+        raise EngineError("VIREO_ENGINE=%s is not an executable file" % path)
+    return path
+
+
+def stockfish_available():
+    return os.access(STOCKFISH, os.X_OK) or shutil.which("stockfish") is not None
+
+
+def require_stockfish():
+    if not stockfish_available():
+        raise unittest.SkipTest("stockfish is not installed at %s" % STOCKFISH)
+
+
+class Engine:
+    """One running engine process."""
+
+    def __init__(self, path=None, name="engine", skip_banner=None):
+        self.path = path or engine_path()
+        self.name = name
+        self.proc = subprocess.Popen(
+            [self.path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE, bufsize=0)
+        self.started = time.monotonic()
+        self.lines = []          # every stdout line read so far, in order
+        self.sent = []           # every line written, in order
+        self._queue = queue.Queue()
+        self._stderr = []
+        self._eof = False
+        self._out = threading.Thread(target=self._read_stdout, daemon=True)
+        self._err = threading.Thread(target=self._read_stderr, daemon=True)
+        self._out.start()
+        self._err.start()
+        if skip_banner is None:
+            skip_banner = path is None
+        # The engine's three banner lines, read here unless the test wants them.
+        self.banner = [self.readline() for _ in range(3)] if skip_banner else []
+
+    # -- reader threads -------------------------------------------------
+
+    def _read_stdout(self):
+        for raw in iter(self.proc.stdout.readline, b""):
+            line = raw.decode("utf-8", "replace").rstrip("\r\n")
+            self._queue.put((time.monotonic(), line))
+        self._queue.put((time.monotonic(), None))
+
+    def _read_stderr(self):
+        for raw in iter(self.proc.stderr.readline, b""):
+            self._stderr.append(raw.decode("utf-8", "replace"))
+
+    # -- writing --------------------------------------------------------
+
+    def send(self, *lines):
+        """Writes each line with a newline; returns the time of the last."""
+        for line in lines:
+            self.sent.append(line)
+            try:
+                self.proc.stdin.write((line + "\n").encode())
+                self.proc.stdin.flush()
+            except (BrokenPipeError, OSError):
+                raise EngineError("%s closed its input before %r%s"
+                                  % (self.name, line, self._context()))
+        return time.monotonic()
+
+    def close_stdin(self):
+        try:
+            self.proc.stdin.close()
+        except OSError:
+            pass
+
+    # -- reading --------------------------------------------------------
+
+    def _context(self):
+        tail = "\n".join(self.lines[-15:])
+        err = self.stderr()
+        text = "\n--- last lines read:\n" + tail if tail else ""
+        if err:
+            text += "\n--- stderr:\n" + err
+        return text
+
+    def _fail(self, message):
+        self.kill()
+        raise EngineError("%s: %s%s" % (self.name, message, self._context()))
+
+    def read_timed(self, timeout=TIMEOUT):
+        """The next line and its arrival time; (time, None) at end of output.
+        Kills the engine and fails when nothing comes within the timeout."""
+        if self._eof:
+            return time.monotonic(), None
+        try:
+            stamp, line = self._queue.get(timeout=timeout)
+        except queue.Empty:
+            self._fail("no output within %.1f s" % timeout)
+        if line is None:
+            self._eof = True
+        else:
+            self.lines.append(line)
+        return stamp, line
+
+    def readline(self, timeout=TIMEOUT):
+        return self.read_timed(timeout)[1]
+
+    def expect(self, pattern, timeout=TIMEOUT):
+        """Reads until a line matches the regular expression (anchored at the
+        start of the line). Returns (match, lines read, arrival time of the
+        matching line); the matching line is the last of the lines."""
+        regex = re.compile(pattern)
+        deadline = time.monotonic() + timeout
+        seen = []
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                self._fail("no line matching %r within %.1f s" % (pattern, timeout))
+            stamp, line = self.read_timed(left)
+            if line is None:
+                raise EngineError("%s: output ended before a line matching %r%s"
+                                  % (self.name, pattern, self._context()))
+            seen.append(line)
+            match = regex.match(line)
+            if match:
+                return match, seen, stamp
+
+    def collect(self, quiet=0.5, timeout=TIMEOUT):
+        """Every line until the engine has been silent for `quiet` seconds
+        (or its output ended)."""
+        deadline = time.monotonic() + timeout
+        seen = []
+        while time.monotonic() < deadline:
+            try:
+                stamp, line = self._queue.get(timeout=quiet)
+            except queue.Empty:
+                return seen
+            if line is None:
+                self._eof = True
+                return seen
+            self.lines.append(line)
+            seen.append(line)
+        self._fail("output did not pause for %.1f s within %.1f s" % (quiet, timeout))
+
+    def read_for(self, seconds):
+        """Every line written within the next `seconds`."""
+        deadline = time.monotonic() + seconds
+        seen = []
+        while not self._eof:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                break
+            try:
+                _, line = self._queue.get(timeout=left)
+            except queue.Empty:
+                break
+            if line is None:
+                self._eof = True
+                break
+            self.lines.append(line)
+            seen.append(line)
+        return seen
+
+    # -- process --------------------------------------------------------
+
+    def wait(self, timeout=TIMEOUT):
+        """Waits for the process to end; returns its exit status."""
+        try:
+            rc = self.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self._fail("did not exit within %.1f s" % timeout)
+        self._out.join(timeout=5)
+        self._err.join(timeout=5)
+        return rc
+
+    def drain(self):
+        """After the end: every line not yet read."""
+        seen = []
+        while True:
+            try:
+                _, line = self._queue.get_nowait()
+            except queue.Empty:
+                return seen
+            if line is None:
+                self._eof = True
+                return seen
+            self.lines.append(line)
+            seen.append(line)
+
+    def stderr(self):
+        return "".join(self._stderr)
+
+    def alive(self):
+        return self.proc.poll() is None
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            try:
+                self.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                pass
+
+    def close(self):
+        self.kill()
+        for stream in (self.proc.stdin, self.proc.stdout, self.proc.stderr):
+            try:
+                stream.close()
+            except OSError:
+                pass
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    # -- UCI helpers ----------------------------------------------------
+
+    def uci(self):
+        """The handshake; returns the lines up to and including uciok."""
+        self.send("uci")
+        return self.expect(r"uciok$")[1]
+
+    def isready(self, timeout=TIMEOUT):
+        """Synchronises: returns the lines read before readyok."""
+        self.send("isready")
+        return self.expect(r"readyok$", timeout)[1][:-1]
+
+    def setoption(self, name, value):
+        self.send("setoption name %s value %s" % (name, value))
+
+    def go(self, args="", position=None, timeout=TIMEOUT):
+        """Sends the position (if any) and "go <args>", reads through the
+        bestmove line and returns a Search with what was read."""
+        if position is not None:
+            self.send(position)
+        start = self.send(("go " + args) if args else "go ")
+        return self.finish(start, timeout)
+
+    def finish(self, start, timeout=TIMEOUT):
+        _, lines, stamp = self.expect(r"bestmove\b", timeout)
+        return Search(lines, stamp - start)
+
+
+class Search:
+    """What one go command produced, up to its bestmove line."""
+
+    BEST = re.compile(r"bestmove (\S+)(?: ponder (\S+))?$")
+
+    def __init__(self, lines, elapsed):
+        self.lines = lines
+        self.elapsed = elapsed   # seconds from "go" to the bestmove line
+        match = self.BEST.match(lines[-1])
+        if not match:
+            raise EngineError("malformed reply %r" % lines[-1])
+        self.bestmove, self.ponder = match.group(1), match.group(2)
+        self.infos = [parse_info(l) for l in lines[:-1] if l.startswith("info")]
+
+    def depths(self):
+        """The depths announced by "info depth N" iteration starts."""
+        return [i["depth"] for i in self.infos if set(i) == {"depth"}]
+
+    def max_depth(self):
+        d = self.depths()
+        return max(d) if d else None
+
+    def multipv(self):
+        return [i for i in self.infos if "multipv" in i]
+
+    def last_block(self):
+        """The lines of the last complete report of all principal
+        variations (multipv 1..n as printed last)."""
+        lines = self.multipv()
+        if not lines:
+            return []
+        end = len(lines)
+        start = end - 1
+        while start > 0 and lines[start]["multipv"] != 1:
+            start -= 1
+        return lines[start:end]
+
+    def final_nodes(self):
+        finals = [i for i in self.infos
+                  if set(i) == {"time", "nodes", "nps", "cpuload"}]
+        return finals[-1]["nodes"] if finals else None
+
+
+INFO_INT = ("depth", "seldepth", "time", "nodes", "nps", "multipv",
+            "currmovenumber", "hashfull", "cpuload")
+
+
+def parse_info(line):
+    """An info line as a dict: numbers as ints, "score" as ("cp"|"mate", n),
+    "bound" as "lowerbound"/"upperbound", "pv" as a list of moves."""
+    words = line.split()
+    if not words or words[0] != "info":
+        raise EngineError("not an info line: %r" % line)
+    info = {}
+    i = 1
+    while i < len(words):
+        key = words[i]
+        if key in INFO_INT:
+            info[key] = int(words[i + 1])
+            i += 2
+        elif key == "score":
+            info["score"] = (words[i + 1], int(words[i + 2]))
+            i += 3
+        elif key in ("lowerbound", "upperbound"):
+            info["bound"] = key
+            i += 1
+        elif key == "currmove":
+            info["currmove"] = words[i + 1]
+            i += 2
+        elif key == "pv":
+            info["pv"] = words[i + 1:]
+            break
+        else:
+            raise EngineError("unknown word %r in %r" % (key, line))
+    return info
+
+
+def score_key(score):
+    """Orders ("cp", n) and ("mate", n) scores as the engine's values do."""
+    kind, n = score
+    if kind == "cp":
+        return n
+    return 30000 - n if n > 0 else -30000 - n
+
+
+def run_script(lines, timeout=TIMEOUT, path=None, close=True):
+    """Feeds the lines to a fresh engine as `printf ... | engine` would and
+    waits for its end. Returns (exit status, stdout lines, stderr text)."""
+    proc = subprocess.Popen([path or engine_path()], stdin=subprocess.PIPE,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    data = "".join(l + "\n" for l in lines).encode()
+    try:
+        out, err = proc.communicate(data, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        out, err = proc.communicate()
+        raise EngineError("engine did not end within %.1f s after %r\n%s"
+                          % (timeout, lines, out.decode(errors="replace")[-2000:]))
+    text = out.decode("utf-8", "replace")
+    return proc.returncode, text.splitlines(), err.decode("utf-8", "replace")
+
+
+class Referee:
+    """Stockfish as the judge of positions: legal moves and check state."""
+
+    PERFT = re.compile(r"(%s): 1$" % UCI_MOVE)
+
+    def __init__(self):
+        require_stockfish()
+        path = STOCKFISH if os.access(STOCKFISH, os.X_OK) else shutil.which("stockfish")
+        self.engine = Engine(path, name="stockfish")
+        self.engine.send("uci")
+        self.engine.expect(r"uciok$")
+
+    def close(self):
+        if self.engine.alive():
+            try:
+                self.engine.send("quit")
+            except EngineError:
+                pass
+            try:
+                self.engine.wait(timeout=5)
+            except EngineError:
+                pass
+        self.engine.close()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def examine(self, position):
+        """(legal moves as a set, side to move in check, FEN) for a
+        position command."""
+        e = self.engine
+        e.send(position, "d")
+        fen = e.expect(r"Fen: ")[1][-1][5:].strip()
+        checkers = e.expect(r"Checkers:")[1][-1][len("Checkers:"):].strip()
+        e.send("go perft 1")
+        _, lines, _ = e.expect(r"Nodes searched: (\d+)")
+        moves = set()
+        for line in lines:
+            m = self.PERFT.match(line)
+            if m:
+                moves.add(m.group(1))
+        count = int(lines[-1].split(":")[1])
+        if count != len(moves):
+            raise EngineError("stockfish perft listing inconsistent: %r" % lines)
+        return moves, bool(checkers), fen
+
+    def legal_moves(self, position):
+        return self.examine(position)[0]

@@ -1,0 +1,350 @@
+"""The handshake, the command recognition rules and the option table, as a
+controller sees them over the engine's pipes."""
+
+import os
+import unittest
+
+from engine import Engine, SLOW, TIMEOUT, engine_path, run_script
+
+BANNER_LAST = "This is only a test version!"
+
+# Every option in table order: (name, type, default, extra, listed).
+OPTIONS = [
+    ("Hash", "spin", "128", "min 4 max 1024", True),
+    ("Search Time", "spin", "0", "min 0 max 3600", True),
+    ("Search Depth", "spin", "0", "min 0 max 20", True),
+    ("Ponder", "check", "false", "", True),
+    ("OwnBook", "check", "true", "", True),
+    ("BookFile", "string", "performance.bin", "", True),
+    ("MultiPV", "spin", "1", "min 1 max 10", True),
+    ("NullMove Pruning", "combo", "Always", "var Always var Fail High var Never", True),
+    ("NullMove Reduction", "spin", "3", "min 1 max 4", True),
+    ("Verification Search", "combo", "Always", "var Always var Endgame var Never", True),
+    ("Verification Reduction", "spin", "5", "min 1 max 6", True),
+    ("History Pruning", "check", "true", "", True),
+    ("History Threshold", "spin", "70", "min 0 max 100", True),
+    ("Futility Pruning", "check", "true", "", True),
+    ("Futility Margin", "spin", "100", "min 0 max 500", True),
+    ("Extended Futility Margin", "spin", "200", "min 0 max 900", True),
+    ("Delta Pruning", "check", "true", "", True),
+    ("Delta Margin", "spin", "50", "min 0 max 500", True),
+    ("Quiescence Check Plies", "spin", "1", "min 0 max 2", True),
+    ("Material", "spin", "100", "min 0 max 400", True),
+    ("Piece Activity", "spin", "100", "min 0 max 400", True),
+    ("Piece Square Activity", "spin", "100", "min 0 max 400", True),
+    ("King Safety", "spin", "100", "min 0 max 400", True),
+    ("Pawn Structure", "spin", "100", "min 0 max 400", True),
+    ("Passed Pawns", "spin", "100", "min 0 max 400", True),
+    ("Vireo Lazy Eval", "check", "true", "", True),
+    ("Vireo Lazy Eval Margin", "spin", "200", "min 0 max 900", True),
+    ("Vireo Lazy Eval Mobility Margin", "spin", "125", "min 0 max 900", True),
+    ("Vireo Exchange Bonus", "spin", "20", "min 0 max 100", False),
+    ("Vireo King Pawn Endgame Bonus", "spin", "30", "min 0 max 100", True),
+    ("Vireo Rook Pawn Endgame Penalty", "spin", "10", "min 0 max 100", True),
+    ("Number of Threads", "spin", "1", "min 1 max 16", True),
+]
+
+
+def option_lines(values=None):
+    """The option lines of a uci reply, the current values overriding the
+    defaults by name."""
+    values = values or {}
+    lines = []
+    for name, kind, default, extra, listed in OPTIONS:
+        if not listed:
+            continue
+        line = "option name %s type %s default %s" % (name, kind, values.get(name, default))
+        if extra:
+            line += " " + extra
+        lines.append(line)
+    return lines
+
+
+def id_name():
+    """The 64-bit build names itself with a suffix; the 32-bit ones do not."""
+    stem = os.path.splitext(os.path.basename(engine_path()))[0]
+    if stem.endswith("_x64") or stem.endswith("_native"):
+        return "id name Vireo II 280513_x64"
+    return "id name Vireo II 280513"
+
+
+def uci_reply(values=None):
+    return [id_name(), "id author Quenlit"] + option_lines(values) + ["uciok"]
+
+
+# A quiet middlegame in which White has a knight for two pawns, so that the
+# exchange bonus applies to every leaf of a depth-1 search.
+EXCHANGE_FEN = "r1bq1rk1/pppppppp/8/8/8/8/PPP2PPP/RNBQ1RK1 w - - 0 1"
+MATE_IN_ONE_FEN = "6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1"
+
+
+class StartupTest(unittest.TestCase):
+
+    def test_uci_then_quit(self):
+        rc, out, err = run_script(["uci", "quit"])
+        self.assertEqual(rc, 0)
+        self.assertEqual(err, "")
+        self.assertEqual(len(out), 3 + len(uci_reply()), out)
+        self.assertIn("280613", out[0])
+        self.assertEqual(out[2], BANNER_LAST)
+        self.assertEqual(out[3:], uci_reply())
+        self.assertEqual(len(option_lines()), 31)
+
+    def test_banner_comes_alone_before_any_command(self):
+        with Engine(skip_banner=False) as e:
+            banner = [e.readline() for _ in range(3)]
+            self.assertEqual(banner[2], BANNER_LAST)
+            self.assertEqual(e.read_for(0.5), [])
+            e.close_stdin()
+            self.assertEqual(e.wait(), 0)
+            self.assertEqual(e.drain(), [])
+            self.assertEqual(e.stderr(), "")
+
+    def test_end_of_input_ends_with_status_0(self):
+        cases = [
+            ([], []),
+            (["isready"], ["readyok"]),
+            (["position startpos moves e2e4"], []),
+            (["setoption name Hash value 8"], []),
+            (["ucinewgame"], []),
+            (["isready", "ucinewgame", "isready"], ["readyok", "readyok"]),
+        ]
+        for lines, replies in cases:
+            with self.subTest(lines=lines):
+                rc, out, err = run_script(lines)
+                self.assertEqual(rc, 0)
+                self.assertEqual(err, "")
+                self.assertEqual(out[3:], replies)
+
+    def test_isready_answers_before_and_after_initialisation(self):
+        with Engine() as e:
+            self.assertEqual(e.isready(), [])   # builds the tables first
+            self.assertEqual(e.isready(), [])
+            e.send("position startpos moves d2d4")
+            self.assertEqual(e.isready(), [])
+            e.send("quit")
+            self.assertEqual(e.wait(), 0)
+
+
+class RecognitionTest(unittest.TestCase):
+
+    # Lines that must be ignored without a reply and without any effect.
+    IGNORED = [
+        "go",                    # no trailing space: not the go command
+        "GO depth 1", "Go depth 1", "godepth 1", " go depth 1",
+        "isready ", " isready", "ISREADY", "Isready", "isready\t",
+        "uci ", "UCI", "Uci",
+        "debug on", "debug uci", "debug isready", "debug go depth 1", "debug",
+        "stop", "ponderhit", "stop ", "ponderhit ",   # nothing to stop or release
+        "ucinewgame",
+        "position", "setoption",
+        "quit ", "QUIT", "Quit", " quit",
+        "xyzzy", "", "   ", "readyok", "bestmove e2e4",
+    ]
+
+    def test_lines_ignored_without_reply(self):
+        with Engine() as e:
+            e.isready()
+            for line in self.IGNORED:
+                with self.subTest(line=line):
+                    e.send(line)
+                    self.assertEqual(e.isready(), [], "reply to %r" % line)
+                    self.assertEqual(e.read_for(0.2), [], "late reply to %r" % line)
+                    self.assertTrue(e.alive(), "ended after %r" % line)
+            e.send("quit")
+            self.assertEqual(e.wait(), 0)
+
+    def test_position_and_setoption_need_their_trailing_space(self):
+        with Engine() as e:
+            e.send("position fen " + MATE_IN_ONE_FEN)
+            for line in ["position", "positionstartpos", "Position startpos",
+                         "POSITION startpos", "setoptionname MultiPV value 3",
+                         "SetOption name MultiPV value 3", "Setoption name MultiPV value 3"]:
+                e.send(line)
+            self.assertEqual(e.isready(), [])
+            search = e.go("depth 1")
+            self.assertEqual(search.bestmove, "a1a8")     # still the FEN position
+            self.assertEqual(len(search.last_block()), 1)  # MultiPV still 1
+            self.assertEqual(e.uci(), uci_reply())
+
+    def test_prefix_commands_take_any_spacing_after_the_word(self):
+        with Engine() as e:
+            e.send("position   fen " + MATE_IN_ONE_FEN)
+            search = e.go("   depth    2  ")
+            self.assertEqual(search.bestmove, "a1a8")
+            self.assertEqual(search.max_depth(), 2)
+
+
+class SetoptionTest(unittest.TestCase):
+
+    def test_second_uci_shows_values_set(self):
+        settings = [
+            # (line, option name, value shown)
+            ("setoption name multipv value 3", "MultiPV", "3"),
+            ("setoption name HASH value 64", "Hash", "64"),
+            ("setoption name bookfile value my opening book.bin", "BookFile",
+             "my opening book.bin"),
+            ("setoption name nullmove PRUNING value Fail High", "NullMove Pruning", "Fail High"),
+            ("setoption name Ponder value YES", "Ponder", "YES"),
+            ("setoption name Search Depth value 12abc", "Search Depth", "12abc"),
+            ("setoption name Delta Margin value 9999", "Delta Margin", "9999"),
+            ("setoption name number of threads value 2", "Number of Threads", "2"),
+            ("setoption name King Safety value 50", "King Safety", "50"),
+            ("setoption name King Safety value 150", "King Safety", "150"),  # last one stays
+        ]
+        with Engine() as e:
+            self.assertEqual(e.uci(), uci_reply())
+            values = {}
+            for line, name, shown in settings:
+                e.send(line)
+                values[name] = shown
+            self.assertEqual(e.isready(), [])
+            self.assertEqual(e.uci(), uci_reply(values))
+            e.send("setoption name Search Depth value 0")   # back to normal searches
+            e.send("setoption name Ponder value false")
+            values.update({"Search Depth": "0", "Ponder": "false"})
+            self.assertEqual(e.uci(), uci_reply(values))
+
+    def test_lines_that_store_nothing(self):
+        lines = [
+            "setoption name MultiPV",              # no value
+            "setoption name MultiPV value",        # "value" without its space
+            "setoption value 3 name MultiPV",      # value before name
+            "setoption MultiPV value 3",           # no name
+            "setoption name Foo value 3",          # unknown option
+            "setoption name Multi value 3",        # part of a name
+            "setoption name MultiPVs value 3",
+            "setoption name MultiPV  value 3",     # name would be "MultiPV "
+            "setoption nam e MultiPV value 3",
+        ]
+        with Engine() as e:
+            for line in lines:
+                e.send(line)
+            self.assertEqual(e.isready(), [])
+            self.assertEqual(e.uci(), uci_reply())
+
+    def depth1_score(self, settings):
+        with Engine() as e:
+            for name, value in settings:
+                e.setoption(name, value)
+            search = e.go("depth 1", "position fen " + EXCHANGE_FEN)
+            kind, value = search.multipv()[-1]["score"]
+            self.assertEqual(kind, "cp")
+            e.send("quit")
+            e.wait()
+            return value
+
+    def test_unlisted_exchange_bonus_is_settable(self):
+        # The bonus is added to every leaf of this position, so the depth-1
+        # score moves by exactly the change in the bonus. Integer values
+        # are read like atoi: leading blanks and a sign, trailing text
+        # ignored, no digits giving 0.
+        base = self.depth1_score([("Vireo Exchange Bonus", "0")])
+        self.assertEqual(self.depth1_score([]), base + 20)     # the default
+        cases = [
+            ("Vireo Exchange Bonus", "100", 100),
+            ("vireo exchange BONUS", "60", 60),
+            ("Vireo Exchange Bonus", "45abc", 45),
+            ("Vireo Exchange Bonus", "abc", 0),
+            ("Vireo Exchange Bonus", " 50", 50),
+            ("Vireo Exchange Bonus", "-20", -20),
+        ]
+        for name, value, bonus in cases:
+            with self.subTest(name=name, value=value):
+                self.assertEqual(self.depth1_score([(name, value)]), base + bonus)
+
+    POSITION = "position startpos moves e2e4 e7e5 g1f3"
+
+    def search_nodes_hashfull(self, e):
+        search = e.go("depth 9", self.POSITION, timeout=TIMEOUT * 3)
+        hashfull = [int(l.split()[2]) for l in search.lines if l.startswith("info hashfull")]
+        return search.final_nodes(), hashfull[-1]
+
+    def test_hash_before_and_after_initialisation(self):
+        # Before the first initialisation the value is only recorded; the
+        # table is then allocated at that size. A table 32 times smaller
+        # fills a far larger share of itself in the same search.
+        with Engine() as big, Engine() as small:
+            for e in (big, small):
+                e.setoption("OwnBook", "false")
+            small.setoption("Hash", "4")
+            nodes_big, full_big = self.search_nodes_hashfull(big)
+            nodes_small, full_small = self.search_nodes_hashfull(small)
+            self.assertGreaterEqual(full_small, 50)
+            self.assertGreater(full_small, 8 * full_big)
+
+            # After it, setting Hash reallocates: the same search fills
+            # the new small table as much as in the other engine.
+            big.setoption("Hash", "4")
+            big.send("ucinewgame")
+            _, full_after = self.search_nodes_hashfull(big)
+            self.assertGreater(full_after, 8 * full_big)
+
+    def test_hash_set_after_initialisation_loses_the_contents(self):
+        # The same search repeated: with the table kept it is much cheaper;
+        # after "Hash" is set (even to its current value) it costs exactly
+        # what it costs after ucinewgame, which empties the table.
+        results = {}
+        for how in ("kept", "cleared", "reallocated"):
+            with Engine() as e:
+                e.setoption("OwnBook", "false")
+                self.search_nodes_hashfull(e)
+                if how == "cleared":
+                    e.send("ucinewgame")
+                elif how == "reallocated":
+                    e.setoption("Hash", "128")
+                results[how] = self.search_nodes_hashfull(e)[0]
+        self.assertEqual(results["reallocated"], results["cleared"], results)
+        self.assertLess(results["kept"], results["cleared"], results)
+
+    def test_threads_before_initialisation(self):
+        with Engine() as e:
+            e.setoption("OwnBook", "false")
+            e.setoption("Number of Threads", "3")
+            e.isready()
+            for _ in range(3):
+                search = e.go("depth 5", "position startpos moves e2e4")
+                self.assertEqual(search.max_depth(), 5)
+            e.send("quit")
+            self.assertEqual(e.wait(), 0)
+            self.assertEqual(e.stderr(), "")
+
+    def test_ucinewgame_before_initialisation_does_nothing(self):
+        with Engine() as e:
+            e.send("ucinewgame", "setoption name Hash value 16", "ucinewgame")
+            self.assertEqual(e.read_for(0.3), [])
+            self.assertEqual(e.isready(), [])
+            e.send("ucinewgame")
+            search = e.go("depth 1", "position fen " + MATE_IN_ONE_FEN)
+            self.assertEqual(search.bestmove, "a1a8")
+            self.assertEqual(e.uci(), uci_reply({"Hash": "16"}))
+
+    def test_setoption_ignored_during_a_search(self):
+        with Engine() as e:
+            e.setoption("OwnBook", "false")
+            e.send("position startpos", "go infinite")
+            e.expect(r"info depth 2$")
+            e.send("setoption name MultiPV value 3")
+            e.isready()   # served at once, from inside the search
+            e.send("stop")
+            e.expect(r"bestmove ")
+            self.assertEqual(e.uci(), uci_reply({"OwnBook": "false"}))
+
+    def test_uci_answered_during_a_search(self):
+        with Engine() as e:
+            e.setoption("OwnBook", "false")
+            e.send("position startpos", "go infinite")
+            e.expect(r"info depth 2$")
+            e.send("uci")
+            _, lines, _ = e.expect(r"uciok$")
+            reply = [l for l in lines if not l.startswith("info")]
+            expected = uci_reply({"OwnBook": "false"})
+            self.assertEqual(reply[-len(expected):], expected)
+            self.assertFalse(any(l.startswith("bestmove") for l in lines))
+            start = e.send("stop")
+            e.finish(start)
+            self.assertEqual(e.read_for(0.3), [])
+
+
+if __name__ == "__main__":
+    unittest.main()

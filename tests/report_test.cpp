@@ -1,0 +1,413 @@
+// Best-line reports: the MultiPV records, the text of the "info multipv"
+// lines, the fail-low flag kept for the stop rules, and the reset of the
+// search records.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "board/move.h"
+#include "board/value.h"
+#include "engine_fixture.h"
+#include "movegen/move_do.h"
+#include "search/search.h"
+
+namespace {
+
+const char StartFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+// Thread 0 reports as if it had searched 4321 nodes in 1.5 seconds and
+// reached height 9.
+class ReportTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        saved_last = SearchInput->multipv_last;
+        for (search_multipv_t& record : save_multipv) record = search_multipv_t{};
+        for (int t = 0; t < 2; t++) {
+            search_current_t* current = &SearchCurrent[t];
+            my_timer_reset(&current->timer);
+            current->timer.real_total = 1.5;
+            current->nodes = 4321;
+            current->max_height = 9;
+            current->multipv_index = 0;
+            search_root_t* root = &SearchRoot[t];
+            root->last_value = 0;
+            root->fail_low = root->fail_low_before = root->easy_move = root->limit_reached = false;
+        }
+    }
+    void TearDown() override {
+        SearchInput->multipv_last = saved_last;
+        search_clear();
+        for (search_multipv_t& record : save_multipv) record = search_multipv_t{};
+    }
+
+    // Writes line k of a thread as the root search would.
+    static void set_line(int thread, int k, int value, int bound, int depth,
+                         const std::vector<std::string>& moves) {
+        search_best_t* best = &SearchBest[thread][k];
+        auto board = board_load(StartFen);
+        int pos = 0;
+        for (const std::string& text : moves) {
+            const int move = move_parse(text, board.get());
+            ASSERT_NE(move, NoMove) << text;
+            best->pv[pos++] = static_cast<uint16_t>(move);
+            undo_t undo;
+            move_do(board.get(), move, &undo);
+        }
+        best->pv[pos] = NoMove;
+        best->move = best->pv[0];
+        best->value = value;
+        best->bound = bound;
+        best->depth = depth;
+    }
+
+    // Reports line k of thread 0 and returns what was printed.
+    static std::vector<std::string> report(int k) {
+        SearchCurrent[0].multipv_index = k;
+        output_capture_t capture;
+        search_update_best(0);
+        return capture.lines();
+    }
+
+    static std::string line(int number, int depth, const std::string& score,
+                            const std::string& pv) {
+        return "info multipv " + std::to_string(number) + " depth " + std::to_string(depth) +
+               " seldepth 9 score " + score + " time 1500 nodes 4321 pv " + pv;
+    }
+
+    int saved_last = 0;
+};
+
+TEST_F(ReportTest, LineTextForEachBoundAndScoreKind) {
+    struct {
+        int value;
+        int bound;
+        const char* score; // nullptr: nothing printed
+        int mate;
+    } const cases[] = {
+        {35, 3, "cp 35", 0},
+        {35, 2, "cp 35 lowerbound", 0},
+        {-120, 1, "cp -120 upperbound", 0},
+        {0, 3, "cp 0", 0},
+        {29744, 3, "cp 29744", 0},
+        {-29744, 2, "cp -29744 lowerbound", 0},
+        {29999, 3, "mate 1", 1},
+        {29998, 2, "mate 1 lowerbound", 1},
+        {29997, 1, "mate 2 upperbound", 2},
+        {29745, 3, "mate 128", 128},
+        {-29998, 3, "mate -1", -1},
+        {-29996, 2, "mate -2 lowerbound", -2},
+        {-29995, 1, "mate -2 upperbound", -2},
+        {-29745, 3, "mate -127", -127},
+        {35, 0, nullptr, 0},
+        {29997, 0, nullptr, 2},
+        {35, 4, nullptr, 0},
+    };
+    SearchInput->multipv_last = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.value << " bound " << c.bound);
+        set_line(0, 0, c.value, c.bound, 3, {"e2e4", "e7e5", "g1f3"});
+        const std::vector<std::string> lines = report(0);
+        if (c.score == nullptr) {
+            EXPECT_TRUE(lines.empty()) << lines[0];
+        } else {
+            EXPECT_EQ(lines, std::vector<std::string>{line(1, 3, c.score, "e2e4 e7e5 g1f3")});
+        }
+        // The record is kept whether or not a line was printed.
+        const search_multipv_t& record = save_multipv[0];
+        EXPECT_EQ(record.mate, c.mate);
+        EXPECT_EQ(record.value, c.value);
+        EXPECT_EQ(record.depth, 3);
+        EXPECT_EQ(record.max_height, 9);
+        EXPECT_EQ(record.time_ms, 1500.0);
+        EXPECT_EQ(record.nodes, 4321);
+        EXPECT_STREQ(record.pv_text, "e2e4 e7e5 g1f3");
+    }
+}
+
+TEST_F(ReportTest, SingleLineAtDepthOneIsPrintedAtEachImprovement) {
+    SearchInput->multipv_last = 0;
+    set_line(0, 0, 10, 3, 1, {"a2a3"});
+    EXPECT_EQ(report(0), std::vector<std::string>{line(1, 1, "cp 10", "a2a3")});
+    set_line(0, 0, 40, 3, 1, {"e2e4"});
+    EXPECT_EQ(report(0), std::vector<std::string>{line(1, 1, "cp 40", "e2e4")});
+}
+
+// Three lines: at depth 1 nothing is shown before the third exists; the
+// records stay sorted by value, and later depths show all three each time
+// with the bound of the line just updated.
+TEST_F(ReportTest, SeveralLinesAreSortedAndPrintedTogether) {
+    SearchInput->multipv_last = 2;
+    set_line(0, 0, 50, 3, 1, {"e2e4", "e7e5"});
+    EXPECT_TRUE(report(0).empty());
+    set_line(0, 1, 80, 3, 1, {"d2d4", "d7d5"});
+    EXPECT_TRUE(report(1).empty());
+    set_line(0, 2, 60, 3, 1, {"g1f3", "g8f6"});
+    EXPECT_EQ(report(2), (std::vector<std::string>{
+                             line(1, 1, "cp 80", "d2d4 d7d5"),
+                             line(2, 1, "cp 60", "g1f3 g8f6"),
+                             line(3, 1, "cp 50", "e2e4 e7e5"),
+                         }));
+
+    // Line 0 always takes the first place; the places after it still show
+    // the previous iteration.
+    set_line(0, 0, 70, 3, 2, {"e2e4", "c7c5"});
+    EXPECT_EQ(report(0), (std::vector<std::string>{
+                             line(1, 2, "cp 70", "e2e4 c7c5"),
+                             line(2, 1, "cp 60", "g1f3 g8f6"),
+                             line(3, 1, "cp 50", "e2e4 e7e5"),
+                         }));
+    // A line goes before the first record with a smaller value; the
+    // records from there to its own place move down one.
+    set_line(0, 1, 75, 2, 2, {"d2d4", "g8f6"});
+    EXPECT_EQ(report(1), (std::vector<std::string>{
+                             line(1, 2, "cp 75 lowerbound", "d2d4 g8f6"),
+                             line(2, 2, "cp 70 lowerbound", "e2e4 c7c5"),
+                             line(3, 1, "cp 50 lowerbound", "e2e4 e7e5"),
+                         }));
+    // Below every earlier line: its own place.
+    set_line(0, 2, 40, 1, 2, {"c2c4"});
+    EXPECT_EQ(report(2), (std::vector<std::string>{
+                             line(1, 2, "cp 75 upperbound", "d2d4 g8f6"),
+                             line(2, 2, "cp 70 upperbound", "e2e4 c7c5"),
+                             line(3, 2, "cp 40 upperbound", "c2c4"),
+                         }));
+    // Mate and centipawn forms side by side, chosen per record.
+    set_line(0, 0, 29997, 3, 3, {"e2e4"});
+    EXPECT_EQ(report(0), (std::vector<std::string>{
+                             line(1, 3, "mate 2", "e2e4"),
+                             line(2, 2, "cp 70", "e2e4 c7c5"),
+                             line(3, 2, "cp 40", "c2c4"),
+                         }));
+}
+
+TEST_F(ReportTest, EqualValuesKeepTheEarlierLineFirst) {
+    SearchInput->multipv_last = 2;
+    set_line(0, 0, 30, 3, 1, {"e2e4"});
+    report(0);
+    set_line(0, 1, 30, 3, 1, {"d2d4"});
+    report(1);
+    set_line(0, 2, 30, 3, 1, {"c2c4"});
+    EXPECT_EQ(report(2), (std::vector<std::string>{
+                             line(1, 1, "cp 30", "e2e4"),
+                             line(2, 1, "cp 30", "d2d4"),
+                             line(3, 1, "cp 30", "c2c4"),
+                         }));
+}
+
+TEST_F(ReportTest, ImprovingLinePushesItsOwnEarlierRecordDown) {
+    SearchInput->multipv_last = 2;
+    set_line(0, 0, 50, 3, 1, {"e2e4"});
+    report(0);
+    set_line(0, 1, 80, 3, 1, {"d2d4"});
+    report(1);
+    set_line(0, 2, 60, 3, 1, {"g1f3"});
+    report(2);
+    // Line 2 improves during the same iteration: it is inserted before its
+    // own earlier record, which moves down over the last place.
+    set_line(0, 2, 70, 3, 1, {"c2c4"});
+    EXPECT_EQ(report(2), (std::vector<std::string>{
+                             line(1, 1, "cp 80", "d2d4"),
+                             line(2, 1, "cp 70", "c2c4"),
+                             line(3, 1, "cp 60", "g1f3"),
+                         }));
+}
+
+TEST_F(ReportTest, FailLowFlagFollowsTheDropAgainstTheLastValue) {
+    struct {
+        int k, depth, last_value, value, bound;
+        bool fail_low, easy_move, limit_reached; // before
+        bool fail_low_after, easy_move_after, limit_reached_after;
+    } const cases[] = {
+        {0, 2, 100, 51, 3, true, true, true, false, true, true},
+        {0, 2, 100, 50, 3, false, true, true, true, false, false},
+        {0, 5, -200, -300, 1, false, true, false, true, false, false},
+        {0, 4, 0, -50, 0, false, true, true, true, false, false}, // not printed, still counted
+        {0, 1, 100, -500, 3, false, true, true, false, true, true}, // depth 1: no change
+        {0, 1, 100, -500, 3, true, false, false, true, false, false},
+        {1, 3, 100, 40, 3, false, true, true, true, false, false}, // against line 0's value
+        {1, 3, 100, 60, 2, true, true, true, false, true, true},
+    };
+    SearchInput->multipv_last = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "line " << c.k << " depth " << c.depth << " value "
+                                        << c.value << " last " << c.last_value);
+        search_root_t* root = &SearchRoot[0];
+        root->last_value = c.last_value;
+        root->fail_low = c.fail_low;
+        root->easy_move = c.easy_move;
+        root->limit_reached = c.limit_reached;
+        set_line(0, c.k, c.value, c.bound, c.depth, {"e2e4"});
+        report(c.k);
+        EXPECT_EQ(root->fail_low, c.fail_low_after);
+        EXPECT_EQ(root->easy_move, c.easy_move_after);
+        EXPECT_EQ(root->limit_reached, c.limit_reached_after);
+        EXPECT_EQ(root->last_value, c.last_value);
+    }
+}
+
+TEST_F(ReportTest, WorkerLinesStayWithTheWorker) {
+    SearchInput->multipv_last = 0;
+    SearchCurrent[1].timer.real_total = 2.5;
+    SearchCurrent[1].time = 0.0;
+    SearchRoot[1].last_value = 500;
+    set_line(1, 0, -400, 3, 6, {"e2e4"});
+    SearchCurrent[1].multipv_index = 0;
+    output_capture_t capture;
+    search_update_best(1);
+    EXPECT_TRUE(capture.lines().empty());
+    EXPECT_EQ(save_multipv[0].depth, 0);
+    EXPECT_STREQ(save_multipv[0].pv_text, "");
+    EXPECT_FALSE(SearchRoot[1].fail_low);
+    // Its figures are brought up to date all the same.
+    EXPECT_EQ(SearchCurrent[1].time.load(), 2.5);
+    EXPECT_DOUBLE_EQ(SearchCurrent[1].speed.load(), 4321 / 2.5);
+}
+
+TEST_F(ReportTest, ClearResetsTheRecordsOfEveryThreadInUse) {
+    ASSERT_EQ(NumberThreads, 1);
+    search_input_t* input = SearchInput;
+    input->infinite = input->depth_limited = input->time_limited = true;
+    input->depth_limit = 7;
+    input->soft_time_limit = 3.0;
+    input->hard_time_limit = 9.0;
+    input->multipv_last = 4;
+
+    search_info_t* info = &SearchInfo[0];
+    info->can_stop = true;
+    info->stop = info->finished = info->exited = true;
+    info->poll_countdown = 17;
+    info->poll_interval = 3;
+    info->last_report_time = 4.0;
+
+    search_root_t* root = &SearchRoot[0];
+    root->depth = 5;
+    root->current_move = 0x123;
+    root->current_move_index = 3;
+    root->move_count = 20;
+    root->last_value = -70;
+    root->fail_low = root->fail_low_before = root->best_changing = root->easy_move =
+        root->limit_reached = true;
+
+    search_current_t* current = &SearchCurrent[0];
+    current->max_height = 12;
+    current->nodes = 999;
+    current->time = 1.0;
+    current->speed = 2.0;
+    current->cpu_usage = 0.5;
+    current->multipv_index = 2;
+    set_line(0, 2, 45, 2, 8, {"e2e4", "e7e5"});
+    set_line(0, 0, 33, 3, 8, {"d2d4"});
+
+    search_clear();
+
+    EXPECT_FALSE(input->infinite);
+    EXPECT_FALSE(input->depth_limited);
+    EXPECT_FALSE(input->time_limited);
+    EXPECT_EQ(input->depth_limit, 0);
+    EXPECT_EQ(input->soft_time_limit, 0.0);
+    EXPECT_EQ(input->hard_time_limit, 0.0);
+    EXPECT_EQ(input->multipv_last, 4) << "left for the search to set";
+    EXPECT_FALSE(input->exit_requested.load());
+
+    EXPECT_FALSE(info->can_stop);
+    EXPECT_FALSE(info->stop.load());
+    EXPECT_FALSE(info->finished.load());
+    EXPECT_FALSE(info->exited.load());
+    EXPECT_EQ(info->poll_countdown, 10000);
+    EXPECT_EQ(info->poll_interval, 10000);
+    EXPECT_EQ(info->last_report_time, 0.0);
+
+    EXPECT_EQ(root->depth, 0);
+    EXPECT_EQ(root->current_move, 0);
+    EXPECT_EQ(root->current_move_index, 0);
+    EXPECT_EQ(root->move_count, 0);
+    EXPECT_EQ(root->last_value, 0);
+    EXPECT_FALSE(root->fail_low);
+    EXPECT_FALSE(root->fail_low_before);
+    EXPECT_FALSE(root->best_changing);
+    EXPECT_FALSE(root->easy_move);
+    EXPECT_FALSE(root->limit_reached);
+
+    EXPECT_EQ(current->max_height, 0);
+    EXPECT_EQ(current->nodes.load(), 0);
+    EXPECT_EQ(current->time.load(), 0.0);
+    EXPECT_EQ(current->speed.load(), 0.0);
+    EXPECT_EQ(current->cpu_usage.load(), 0.0);
+
+    // Every line is emptied, not only the one last searched, so that a
+    // search without legal moves cannot reply with a move left over from
+    // an earlier one.
+    for (int k = 0; k < MultiPVMax; k++) {
+        const search_best_t* best = &SearchBest[0][k];
+        EXPECT_EQ(best->move, NoMove) << k;
+        EXPECT_EQ(best->value, 0) << k;
+        EXPECT_EQ(best->bound, 0) << k;
+        EXPECT_EQ(best->depth, 0) << k;
+        EXPECT_EQ(best->pv[0], NoMove) << k;
+    }
+}
+
+// The same reports seen through whole searches.
+class ReportSearchTest : public ::testing::Test {
+  protected:
+    void TearDown() override {
+        engine_reset_options();
+        engine_command("position startpos");
+    }
+
+    static std::vector<std::string> multipv_lines(const std::string& position,
+                                                  const std::string& go) {
+        output_capture_t capture;
+        engine_command(position);
+        engine_command(go);
+        std::vector<std::string> lines;
+        for (const std::string& text : capture.lines()) {
+            if (text.rfind("info multipv ", 0) == 0) lines.push_back(text);
+        }
+        return lines;
+    }
+
+    static int field(const std::string& text, const std::string& name) {
+        const size_t pos = text.find(" " + name + " ");
+        EXPECT_NE(pos, std::string::npos) << name << " in " << text;
+        return pos == std::string::npos ? 0 : std::stoi(text.substr(pos + name.size() + 2));
+    }
+};
+
+TEST_F(ReportSearchTest, DepthOneLinesComeInCompleteSortedGroups) {
+    engine_setoption("MultiPV", "3");
+    const std::vector<std::string> lines = multipv_lines("position startpos", "go depth 1");
+    ASSERT_FALSE(lines.empty());
+    ASSERT_EQ(lines.size() % 3, 0u);
+    for (size_t i = 0; i < lines.size(); i++) {
+        EXPECT_EQ(field(lines[i], "multipv"), static_cast<int>(i % 3) + 1) << lines[i];
+        EXPECT_EQ(field(lines[i], "depth"), 1) << lines[i];
+    }
+    const size_t last = lines.size() - 3;
+    EXPECT_GE(field(lines[last], "cp"), field(lines[last + 1], "cp"));
+    EXPECT_GE(field(lines[last + 1], "cp"), field(lines[last + 2], "cp"));
+}
+
+TEST_F(ReportSearchTest, LinesAreLimitedToTheLegalMoves) {
+    // White's king on a1 has two moves, a2 and b1.
+    engine_setoption("MultiPV", "5");
+    const std::vector<std::string> lines =
+        multipv_lines("position fen 8/8/8/8/8/2k5/8/K7 w - - 0 1", "go depth 3");
+    ASSERT_FALSE(lines.empty());
+    for (const std::string& text : lines) {
+        const int number = field(text, "multipv");
+        EXPECT_TRUE(number == 1 || number == 2) << text;
+    }
+}
+
+TEST_F(ReportSearchTest, MateIsReportedInMoves) {
+    const std::vector<std::string> lines =
+        multipv_lines("position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "go depth 3");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines.back().find(" score mate 1 "), std::string::npos) << lines.back();
+    EXPECT_NE(lines.back().find(" pv a1a8"), std::string::npos) << lines.back();
+}
+
+} // namespace

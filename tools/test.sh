@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Installs what the tests need, builds every tree and runs every test.
+#
+# Trees (under build/): release (the three deliverables, tools and all
+# tests), asan (address and undefined-behaviour sanitizers), tsan (thread
+# sanitizer) and sse2 (the 32-bit build). The last line sums up all runs:
+# "N passed, N failed".
+set -u
+cd "$(dirname "$0")/.."
+
+packages="cmake make g++ g++-multilib googletest libgtest-dev python3 stockfish"
+install_packages() {
+    local missing=()
+    for p in $packages; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    echo "installing: ${missing[*]}"
+    $sudo apt-get update -qq || true
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+}
+install_packages || { echo "package installation failed"; exit 1; }
+
+jobs=$(nproc)
+passed=0
+failed=0
+status=0
+
+configure_and_build() { # dir, cmake options...
+    local dir=$1
+    shift
+    echo "=== build $dir"
+    cmake -S . -B "build/$dir" -DCMAKE_BUILD_TYPE=Release "$@" >"build/$dir.configure.log" 2>&1 &&
+        cmake --build "build/$dir" -j "$jobs" >"build/$dir.build.log" 2>&1
+    local rc=$?
+    if [ $rc -ne 0 ]; then
+        cat "build/$dir.configure.log" "build/$dir.build.log" | tail -40
+        echo "build of $dir failed"
+        failed=$((failed + 1))
+        status=1
+    fi
+    return $rc
+}
+
+run_ctest() { # dir, ctest options...
+    local dir=$1
+    shift
+    echo "=== test $dir $*"
+    local log="build/$dir.ctest.log"
+    (cd "build/$dir" && ctest --output-on-failure -j "$jobs" "$@") 2>&1 | tee "$log"
+    local rc=${PIPESTATUS[0]}
+    local line
+    line=$(grep -E "tests passed, [0-9]+ tests failed out of [0-9]+" "$log" | tail -1)
+    if [ -n "$line" ]; then
+        local total fails
+        total=$(echo "$line" | sed -E 's/.* out of ([0-9]+).*/\1/')
+        fails=$(echo "$line" | sed -E 's/.* ([0-9]+) tests failed.*/\1/')
+        passed=$((passed + total - fails))
+        failed=$((failed + fails))
+    elif [ "$rc" -ne 0 ]; then
+        failed=$((failed + 1))
+    fi
+    [ "$rc" -ne 0 ] && status=1
+    return 0
+}
+
+mkdir -p build
+if configure_and_build release -DVIREO_TESTS=ON; then run_ctest release; fi
+if configure_and_build asan -DVIREO_TESTS=ON -DVIREO_SANITIZE=address,undefined; then
+    run_ctest asan -E "e2e\.test_(game|stockfish_perft|perft_suite|bench)"
+fi
+if configure_and_build tsan -DVIREO_TESTS=ON -DVIREO_SANITIZE=thread; then
+    run_ctest tsan -R "Trans|e2e\.test_threads"
+fi
+if configure_and_build sse2 -DVIREO_TESTS=ON -DVIREO_ARCH=sse2; then
+    run_ctest sse2 -E "e2e\."
+fi
+
+echo "$passed passed, $failed failed"
+exit $status
