@@ -494,6 +494,9 @@ void start_suspend_threads() {
         Park[t].wakes = Park[t].seen = 0;
         const int error = pthread_create(&Workers[t], nullptr, search_thread, &ThreadIds[t]);
         if (error != 0) my_fatal("start_suspend_threads(): pthread_create(): %s\n", strerror(error));
+        // Nobody joins a worker: it says it has ended through its exited
+        // flag, and a quit leaves it to the end of the process.
+        pthread_detach(Workers[t]);
     }
 }
 
@@ -504,6 +507,8 @@ void resume_threads() {
 void exit_threads() {
     SearchInput->exit_requested = true;
     resume_threads();
-    for (int t = 1; t < NumberThreads; t++) pthread_join(Workers[t], nullptr);
+    for (int t = 1; t < NumberThreads; t++) {
+        while (!SearchInfo[t].exited.load()) std::this_thread::yield();
+    }
     SearchInput->exit_requested = false;
 }

@@ -1,8 +1,9 @@
-// vireo_bench [-d DEPTH] [-t THREADS] [-h HASH]
+// vireo_bench [-d DEPTH] [-t THREADS] [-h HASH] [-l]
 // Searches a fixed set of positions to a fixed depth with the book off and
 // a fresh table for every position, and prints the nodes per position, then
 // the totals; the last line reads "N nodes N nps". With one thread the node
 // count is the signature of the search: the same on every build and run.
+// -l lists the positions (one FEN a line) instead.
 
 #include <cinttypes>
 #include <cstdarg>
@@ -53,7 +54,7 @@ static const char* const BenchPositions[] = {
 };
 
 static void usage() {
-    fprintf(stderr, "usage: vireo_bench [-d DEPTH] [-t THREADS] [-h HASH_MB]\n");
+    fprintf(stderr, "usage: vireo_bench [-d DEPTH] [-t THREADS] [-h HASH_MB] [-l]\n");
     exit(2);
 }
 
@@ -78,17 +79,24 @@ static void detach_input() {
 }
 
 int main(int argc, char* argv[]) {
-    int depth = 11, threads = 1, hash = 16;
+    int depth = 10, threads = 1, hash = 16;
+    bool list = false;
     int opt;
-    while ((opt = getopt(argc, argv, "d:t:h:")) != -1) {
+    while ((opt = getopt(argc, argv, "d:t:h:l")) != -1) {
         switch (opt) {
             case 'd': depth = atoi(optarg); break;
             case 't': threads = atoi(optarg); break;
             case 'h': hash = atoi(optarg); break;
+            case 'l': list = true; break;
             default: usage();
         }
     }
     if (optind != argc || depth < 1 || threads < 1) usage();
+    const int count = static_cast<int>(sizeof(BenchPositions) / sizeof(BenchPositions[0]));
+    if (list) {
+        for (int i = 0; i < count; i++) printf("%s\n", BenchPositions[i]);
+        return 0;
+    }
 
     detach_input();
     util_init();
@@ -100,7 +108,6 @@ int main(int argc, char* argv[]) {
     execute("setoption name Number of Threads value %d", threads);
     execute("isready");
 
-    const int count = static_cast<int>(sizeof(BenchPositions) / sizeof(BenchPositions[0]));
     int64_t total = 0;
     double seconds = 0.0;
     for (int i = 0; i < count; i++) {
