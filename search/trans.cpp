@@ -56,12 +56,14 @@ void set_date(trans* table, int date) {
 }
 
 void clear_counters(trans* table) {
-    table->filled.clear();
-    table->probes.clear();
-    table->probe_hits.clear();
-    table->stores.clear();
-    table->store_hits.clear();
-    table->store_collisions.clear();
+    for (trans_stats_t& stats : table->stats) {
+        stats.filled.clear();
+        stats.probes.clear();
+        stats.probe_hits.clear();
+        stats.stores.clear();
+        stats.store_hits.clear();
+        stats.store_collisions.clear();
+    }
 }
 
 void empty_entries(trans* table) {
@@ -123,16 +125,18 @@ void trans_inc_date(trans* table) {
     clear_counters(table);
 }
 
-void trans_store(trans* table, uint64_t key, int move, int depth, int bound, int value) {
-    table->stores.inc();
+void trans_store(trans* table, uint64_t key, int move, int depth, int bound, int value,
+                 int thread) {
+    trans_stats_t* stats = &table->stats[thread];
+    stats->stores.inc();
     entry_t* entries = cluster(table, key);
     const int stored_depth = depth & 0xFF;
 
     for (int i = 0; i < TransClusterSize; i++) {
         fields_t f = read_entry(&entries[i]);
         if (f.key != key) continue;
-        table->store_hits.inc();
-        if (f.date != table->date) table->filled.inc();
+        stats->store_hits.inc();
+        if (f.date != table->date) stats->filled.inc();
         if (f.depth > depth) {
             // The deeper result stays; it only learns a move and is dated.
             if (f.move == NoMove) f.move = move;
@@ -159,21 +163,23 @@ void trans_store(trans* table, uint64_t key, int move, int depth, int bound, int
     }
     const fields_t old = read_entry(&entries[best]);
     if (old.date == table->date) {
-        table->store_collisions.inc();
+        stats->store_collisions.inc();
     } else {
-        table->filled.inc();
+        stats->filled.inc();
     }
     const fields_t f = {key, move, stored_depth, table->date, bound, value};
     write_entry(&entries[best], f);
 }
 
-bool trans_retrieve(trans* table, uint64_t key, int* move, int* depth, int* bound, int* value) {
-    table->probes.inc();
+bool trans_retrieve(trans* table, uint64_t key, int* move, int* depth, int* bound, int* value,
+                    int thread) {
+    trans_stats_t* stats = &table->stats[thread];
+    stats->probes.inc();
     const entry_t* entries = cluster(table, key);
     for (int i = 0; i < TransClusterSize; i++) {
         const fields_t f = read_entry(&entries[i]);
         if (f.key != key) continue;
-        table->probe_hits.inc();
+        stats->probe_hits.inc();
         *move = f.move;
         *depth = f.depth;
         *bound = f.bound;
@@ -183,9 +189,21 @@ bool trans_retrieve(trans* table, uint64_t key, int* move, int* depth, int* boun
     return false;
 }
 
+trans_totals_t trans_totals(const trans* table) {
+    trans_totals_t totals = {0, 0, 0, 0, 0, 0};
+    for (const trans_stats_t& stats : table->stats) {
+        totals.filled += stats.filled.get();
+        totals.probes += stats.probes.get();
+        totals.probe_hits += stats.probe_hits.get();
+        totals.stores += stats.stores.get();
+        totals.store_hits += stats.store_hits.get();
+        totals.store_collisions += stats.store_collisions.get();
+    }
+    return totals;
+}
+
 void trans_stats(const trans* table) {
-    const double full = table->entry_count == 0
-                            ? 0.0
-                            : static_cast<double>(table->filled.get()) / table->entry_count * 1000.0;
+    const double filled = static_cast<double>(trans_totals(table).filled);
+    const double full = table->entry_count == 0 ? 0.0 : filled / table->entry_count * 1000.0;
     send("info hashfull %.0f", full);
 }

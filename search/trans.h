@@ -16,8 +16,8 @@ struct entry_t {
 static_assert(sizeof(entry_t) == 16, "a cluster of four entries spans 64 bytes");
 static_assert(std::atomic<uint64_t>::is_always_lock_free, "table words need plain loads");
 
-// Counters shared by all threads: updated without read-modify-write
-// instructions, so increments may be lost; they are statistics only.
+// A counter written by one search thread and read by the reports of
+// thread 0 (hence atomic, but with plain loads and stores).
 struct trans_counter_t {
     std::atomic<uint64_t> n;
     void inc() { n.store(n.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
@@ -25,14 +25,28 @@ struct trans_counter_t {
     void clear() { n.store(0, std::memory_order_relaxed); }
 };
 
+// Each thread counts its own lookups and stores on a cache line of its own:
+// counters shared by all threads would be written by every thread at every
+// node.
+struct alignas(64) trans_stats_t {
+    trans_counter_t filled;
+    trans_counter_t probes, probe_hits, stores, store_hits, store_collisions;
+};
+
+struct trans_totals_t {
+    uint64_t filled;
+    uint64_t probes, probe_hits, stores, store_hits, store_collisions;
+};
+
+constexpr int TransThreads = 16;
+
 struct trans {
     entry_t* entries;
     uint32_t entry_count;
     uint32_t index_mask;
     int date;
     int date_age[16];
-    trans_counter_t filled;
-    trans_counter_t probes, probe_hits, stores, store_hits, store_collisions;
+    trans_stats_t stats[TransThreads];
 };
 
 constexpr int TransMaxMegabytes = 1024;
@@ -45,8 +59,13 @@ void trans_alloc(trans* table);
 void trans_free(trans* table);
 void trans_clear(trans* table);
 void trans_inc_date(trans* table);
-void trans_store(trans* table, uint64_t key, int move, int depth, int bound, int value);
-bool trans_retrieve(trans* table, uint64_t key, int* move, int* depth, int* bound, int* value);
+// `thread` is the searching thread, whose counters are kept.
+void trans_store(trans* table, uint64_t key, int move, int depth, int bound, int value,
+                 int thread = 0);
+bool trans_retrieve(trans* table, uint64_t key, int* move, int* depth, int* bound, int* value,
+                    int thread = 0);
 void trans_stats(const trans* table);
+// The counters of all threads added up.
+trans_totals_t trans_totals(const trans* table);
 // Entries for a "Hash" value in megabytes, including the three spares.
 uint32_t trans_entry_count(int megabytes);

@@ -21,7 +21,9 @@ constexpr uint32_t Entries4MB = (1u << 18) + 3;
 
 // A key whose cluster starts at `index` (the low 32 bits) and whose other
 // bits tell keys of one cluster apart.
-uint64_t key_at(uint32_t index, uint32_t tag) { return static_cast<uint64_t>(tag) << 32 | index; }
+uint64_t key_at(uint32_t index, uint32_t tag) {
+    return static_cast<uint64_t>(tag) << 32 | index;
+}
 
 struct found_t {
     bool found;
@@ -66,16 +68,27 @@ TEST(TransSizing, EntryCountFollowsHashOption) {
         int megabytes;
         uint32_t entries;
     } const cases[] = {
-        {4, (1u << 18) + 3},   {5, (1u << 18) + 3},       {7, (1u << 18) + 3},
-        {8, (1u << 19) + 3},   {100, (1u << 22) + 3},     {127, (1u << 22) + 3},
-        {128, (1u << 23) + 3}, {1023, (1u << 25) + 3},    {1024, (1u << 26) + 3},
+        {4, (1u << 18) + 3},
+        {5, (1u << 18) + 3},
+        {7, (1u << 18) + 3},
+        {8, (1u << 19) + 3},
+        {100, (1u << 22) + 3},
+        {127, (1u << 22) + 3},
+        {128, (1u << 23) + 3},
+        {1023, (1u << 25) + 3},
+        {1024, (1u << 26) + 3},
         // At or below 3 the default of 128 applies.
-        {3, (1u << 23) + 3},   {1, (1u << 23) + 3},       {0, (1u << 23) + 3},
+        {3, (1u << 23) + 3},
+        {1, (1u << 23) + 3},
+        {0, (1u << 23) + 3},
         {-5, (1u << 23) + 3},
         // Beyond the declared maximum the 32-bit size arithmetic would give
         // three entries; the size is capped at 1024 instead.
-        {1025, (1u << 26) + 3}, {2048, (1u << 26) + 3},   {4096, (1u << 26) + 3},
-        {1 << 20, (1u << 26) + 3}, {2147483647, (1u << 26) + 3},
+        {1025, (1u << 26) + 3},
+        {2048, (1u << 26) + 3},
+        {4096, (1u << 26) + 3},
+        {1 << 20, (1u << 26) + 3},
+        {2147483647, (1u << 26) + 3},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(trans_entry_count(c.megabytes), c.entries) << "Hash " << c.megabytes;
@@ -134,8 +147,8 @@ TEST_F(TransTest, DatesAndAgesWrapAfterSixteen) {
     EXPECT_EQ(record->entries, nullptr);
     EXPECT_EQ(record->entry_count, 0u);
     EXPECT_EQ(record->index_mask, 0u);
-    EXPECT_EQ(record->filled.get(), 0u);
-    EXPECT_EQ(record->stores.get(), 0u);
+    EXPECT_EQ(trans_totals(record).filled, 0u);
+    EXPECT_EQ(trans_totals(record).stores, 0u);
     expect_date(record, 0);
 }
 
@@ -146,10 +159,10 @@ TEST_F(TransTest, EntriesReadBackAsStored) {
         int read_depth, read_value;
     } const cases[] = {
         {0x0FFF, 12, 3, 250, 12, 250},
-        {0xFFFF, 0, 1, -32768, 0, -32768},     // quiescence depth, extreme value
+        {0xFFFF, 0, 1, -32768, 0, -32768}, // quiescence depth, extreme value
         {0x8123, 63, 2, 32767, 63, 32767},
-        {0x0001, -127, 0, -30000, 129, -30000}, // the variation filler's entry
-        {0x0002, -1, 1, 5, 255, 5},             // depths keep their low 8 bits
+        {0x0001, -127, 0, -30000, 129, -30000},  // the variation filler's entry
+        {0x0002, -1, 1, 5, 255, 5},              // depths keep their low 8 bits
         {0x0003, 7, 3, 40000, 7, 40000 - 65536}, // values keep their low 16 bits
         {0x0004, 7, 3, -39943, 7, -39943 + 65536},
         {NoMove, 9, 2, -7, 9, -7},
@@ -215,7 +228,7 @@ TEST_F(TransTest, FullClusterLosesShallowestThenLoosestBound) {
         for (int i = 0; i < 4; i++) {
             EXPECT_EQ(probe(table, key_at(index, 10 + i)).found, i != c.victim) << "entry " << i;
         }
-        EXPECT_EQ(table->store_collisions.get(), 1u);
+        EXPECT_EQ(trans_totals(table).store_collisions, 1u);
     }
 }
 
@@ -230,7 +243,7 @@ TEST_F(TransTest, EntriesOfEarlierSearchesGoFirst) {
     trans_store(table, key_at(index, 5), 0x0103, 1, 1, 0);
     EXPECT_FALSE(probe(table, old_key).found);
     for (uint32_t tag = 2; tag <= 5; tag++) EXPECT_TRUE(probe(table, key_at(index, tag)).found);
-    EXPECT_EQ(table->store_collisions.get(), 0u);
+    EXPECT_EQ(trans_totals(table).store_collisions, 0u);
 }
 
 // An entry of date d looks as recent as a current one again 16 searches on.
@@ -273,12 +286,12 @@ TEST_F(TransTest, SameKeyStores) {
         {"deeper store overwrites", 0x0101, 3, 1, 10, 0x0202, 8, 2, -20, 0x0202, 8, 2, -20},
         {"deeper store keeps the move", 0x0101, 3, 1, 10, NoMove, 8, 2, -20, 0x0101, 8, 2, -20},
         {"quiescence over quiescence", 0x0101, 0, 1, 10, 0x0202, 0, 2, 11, 0x0202, 0, 2, 11},
-        {"filler outlasts real depths", 0x0101, -127, 0, -30000, 0x0202, 128, 3, 77, 0x0101,
-         129, 0, -30000},
-        {"filler without move takes one", NoMove, -127, 0, -30000, 0x0202, 20, 3, 5, 0x0202,
-         129, 0, -30000},
-        {"filler over a result keeps it", 0x0101, 12, 3, 250, 0x0202, -127, 0, -30000, 0x0101,
-         12, 3, 250},
+        {"filler outlasts real depths", 0x0101, -127, 0, -30000, 0x0202, 128, 3, 77, 0x0101, 129, 0,
+         -30000},
+        {"filler without move takes one", NoMove, -127, 0, -30000, 0x0202, 20, 3, 5, 0x0202, 129, 0,
+         -30000},
+        {"filler over a result keeps it", 0x0101, 12, 3, 250, 0x0202, -127, 0, -30000, 0x0101, 12,
+         3, 250},
     };
     uint32_t index = 3000;
     for (const auto& c : cases) {
@@ -295,8 +308,8 @@ TEST_F(TransTest, SameKeyStores) {
         EXPECT_EQ(f.depth, c.depth);
         EXPECT_EQ(f.bound, c.bound);
         EXPECT_EQ(f.value, c.value);
-        EXPECT_EQ(table->stores.get(), 2u);
-        EXPECT_EQ(table->store_hits.get(), 1u);
+        EXPECT_EQ(trans_totals(table).stores, 2u);
+        EXPECT_EQ(trans_totals(table).store_hits, 1u);
     }
 }
 
@@ -307,13 +320,13 @@ TEST_F(TransTest, SameKeyStoreRefreshesTheDate) {
     trans_inc_date(table);
     // A shallower result leaves the entry's contents but makes it current.
     trans_store(table, key_at(index, 1), 0x0202, 2, 1, 0);
-    EXPECT_EQ(table->filled.get(), 1u);
+    EXPECT_EQ(trans_totals(table).filled, 1u);
     trans_store(table, key_at(index, 9), 0x0303, 1, 1, 0);
     EXPECT_TRUE(probe(table, key_at(index, 1)).found);
     EXPECT_FALSE(probe(table, key_at(index, 2)).found);
     EXPECT_EQ(probe(table, key_at(index, 1)).depth, 9);
-    EXPECT_EQ(table->filled.get(), 2u);
-    EXPECT_EQ(table->store_collisions.get(), 0u);
+    EXPECT_EQ(trans_totals(table).filled, 2u);
+    EXPECT_EQ(trans_totals(table).store_collisions, 0u);
 }
 
 TEST_F(TransTest, ClusterIsChosenByTheLowKeyBits) {
@@ -333,7 +346,7 @@ TEST_F(TransTest, ClusterIsChosenByTheLowKeyBits) {
     const int depths[4] = {1, 5, 6, 7};
     for (int i = 0; i < 4; i++) trans_store(table, key_at(index, 10 + i), 0x0100, depths[i], 3, 0);
     trans_store(table, key_at(index + 1, 20), 0x0100, 9, 3, 0); // takes the free entry 4
-    EXPECT_EQ(table->store_collisions.get(), 0u);
+    EXPECT_EQ(trans_totals(table).store_collisions, 0u);
     trans_store(table, key_at(index + 1, 21), 0x0100, 9, 3, 0); // evicts depth 5, not 1
     EXPECT_TRUE(probe(table, key_at(index, 10)).found);
     EXPECT_FALSE(probe(table, key_at(index, 11)).found);
@@ -353,44 +366,44 @@ TEST_F(TransTest, LastClusterUsesTheSpareEntries) {
         EXPECT_TRUE(f.found) << i;
         EXPECT_EQ(f.move, 0x0100 + i);
     }
-    EXPECT_EQ(table->filled.get(), 4u);
-    EXPECT_EQ(table->store_collisions.get(), 0u);
+    EXPECT_EQ(trans_totals(table).filled, 4u);
+    EXPECT_EQ(trans_totals(table).store_collisions, 0u);
 }
 
 TEST_F(TransTest, CountersTrackProbesAndStores) {
     // Before the first search the empty entries carry the current date, so
     // filling one counts as a collision rather than as a new entry.
     trans_store(table, key_at(10, 1), 0x0101, 3, 3, 0);
-    EXPECT_EQ(table->stores.get(), 1u);
-    EXPECT_EQ(table->store_collisions.get(), 1u);
-    EXPECT_EQ(table->filled.get(), 0u);
+    EXPECT_EQ(trans_totals(table).stores, 1u);
+    EXPECT_EQ(trans_totals(table).store_collisions, 1u);
+    EXPECT_EQ(trans_totals(table).filled, 0u);
 
     trans_inc_date(table);
-    EXPECT_EQ(table->stores.get(), 0u);
-    EXPECT_EQ(table->store_collisions.get(), 0u);
+    EXPECT_EQ(trans_totals(table).stores, 0u);
+    EXPECT_EQ(trans_totals(table).store_collisions, 0u);
     const uint32_t index = 64;
     for (uint32_t tag = 1; tag <= 4; tag++) trans_store(table, key_at(index, tag), 0x0101, 4, 3, 0);
-    EXPECT_EQ(table->filled.get(), 4u);
+    EXPECT_EQ(trans_totals(table).filled, 4u);
     trans_store(table, key_at(index, 2), 0x0102, 6, 3, 0); // same key, same date
     trans_store(table, key_at(index, 5), 0x0103, 6, 3, 0); // evicts a current entry
-    EXPECT_EQ(table->stores.get(), 6u);
-    EXPECT_EQ(table->store_hits.get(), 1u);
-    EXPECT_EQ(table->store_collisions.get(), 1u);
-    EXPECT_EQ(table->filled.get(), 4u);
+    EXPECT_EQ(trans_totals(table).stores, 6u);
+    EXPECT_EQ(trans_totals(table).store_hits, 1u);
+    EXPECT_EQ(trans_totals(table).store_collisions, 1u);
+    EXPECT_EQ(trans_totals(table).filled, 4u);
 
     int hits = 0;
     for (uint32_t tag = 1; tag <= 6; tag++) hits += probe(table, key_at(index, tag)).found;
     EXPECT_EQ(hits, 4);
-    EXPECT_EQ(table->probes.get(), 6u);
-    EXPECT_EQ(table->probe_hits.get(), 4u);
+    EXPECT_EQ(trans_totals(table).probes, 6u);
+    EXPECT_EQ(trans_totals(table).probe_hits, 4u);
 
     trans_inc_date(table);
-    EXPECT_EQ(table->filled.get(), 0u);
-    EXPECT_EQ(table->probes.get(), 0u);
-    EXPECT_EQ(table->probe_hits.get(), 0u);
-    EXPECT_EQ(table->stores.get(), 0u);
-    EXPECT_EQ(table->store_hits.get(), 0u);
-    EXPECT_EQ(table->store_collisions.get(), 0u);
+    EXPECT_EQ(trans_totals(table).filled, 0u);
+    EXPECT_EQ(trans_totals(table).probes, 0u);
+    EXPECT_EQ(trans_totals(table).probe_hits, 0u);
+    EXPECT_EQ(trans_totals(table).stores, 0u);
+    EXPECT_EQ(trans_totals(table).store_hits, 0u);
+    EXPECT_EQ(trans_totals(table).store_collisions, 0u);
 }
 
 TEST_F(TransTest, HashfullReportsTheShareFilledThisSearch) {
@@ -401,7 +414,7 @@ TEST_F(TransTest, HashfullReportsTheShareFilledThisSearch) {
     EXPECT_EQ(stats_lines(table), zero) << "after inc_date";
     // 2622 of 2^18 + 3 entries: 10.002 permille.
     for (uint32_t i = 0; i < 2622; i++) trans_store(table, key_at(4 * i, 1), 0x0101, 3, 3, 0);
-    EXPECT_EQ(table->filled.get(), 2622u);
+    EXPECT_EQ(trans_totals(table).filled, 2622u);
     EXPECT_EQ(stats_lines(table), std::vector<std::string>{"info hashfull 10"});
 
     // A new search: nothing filled yet; storing the same keys again dates
@@ -409,7 +422,7 @@ TEST_F(TransTest, HashfullReportsTheShareFilledThisSearch) {
     trans_inc_date(table);
     EXPECT_EQ(stats_lines(table), zero) << "after the next inc_date";
     for (uint32_t i = 0; i < 26215; i++) trans_store(table, key_at(4 * i, 1), 0x0101, 3, 3, 0);
-    EXPECT_EQ(table->filled.get(), 26215u);
+    EXPECT_EQ(trans_totals(table).filled, 26215u);
     EXPECT_EQ(stats_lines(table), std::vector<std::string>{"info hashfull 100"});
 
     trans_clear(table);

@@ -195,9 +195,9 @@ struct probe_t {
     int value;
 };
 
-probe_t probe(const board_t* board) {
+probe_t probe(const board_t* board, int thread) {
     probe_t p = {false, NoMove, 0, 0, 0};
-    p.found = trans_retrieve(Trans, board->key, &p.move, &p.depth, &p.bound, &p.value);
+    p.found = trans_retrieve(Trans, board->key, &p.move, &p.depth, &p.bound, &p.value, thread);
     if (!p.found) p.move = NoMove;
     return p;
 }
@@ -304,7 +304,7 @@ void search_full_init(list_t* list, board_t* board, int thread) {
     list_note(list);
     list_sort(list);
     current->last_move = NoMove;
-    const probe_t p = probe(board);
+    const probe_t p = probe(board, thread);
     note_moves(list, board, 0, p.move, thread);
     list_sort(list);
 }
@@ -389,7 +389,7 @@ int search_full_root(list_t* list, board_t* board, int alpha, int beta, int dept
     }
 
     list_sort(list);
-    if (best > alpha && best < beta) pv_fill(best_line->pv, board);
+    if (best > alpha && best < beta) pv_fill(best_line->pv, board, thread);
     return best;
 }
 
@@ -413,7 +413,7 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
     if (mate_distance(board, &alpha, &beta, height, &value)) return value;
     const int old_alpha = alpha;
 
-    probe_t p = probe(board);
+    probe_t p = probe(board, thread);
     if (p.found && node_type != NodePV && trans_cutoff(&p, depth, height, alpha, beta, &value)) {
         return value;
     }
@@ -439,7 +439,7 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
         if (value >= beta) {
             best = value > ValueEvalLimit ? ValueEvalLimit : value;
             trans_store(Trans, board->key, NoMove, depth, bound_of(best, old_alpha, beta),
-                        value_to_trans(best, height));
+                        value_to_trans(best, height), thread);
             return best;
         }
     }
@@ -560,7 +560,7 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
                     update_cutoff_history(move, prev, board, searched, searched_count, depth,
                                           height, thread);
                     trans_store(Trans, board->key, move, depth, BoundLower,
-                                value_to_trans(best, height));
+                                value_to_trans(best, height), thread);
                     return best;
                 }
                 best_move = move;
@@ -573,7 +573,7 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
     if (best == ValueNone) return in_check ? height - ValueMate : ValueDraw;
     if (best_move != NoMove) good_move(best_move, board, depth, height, thread);
     trans_store(Trans, board->key, best_move, depth, bound_of(best, old_alpha, beta),
-                value_to_trans(best, height));
+                value_to_trans(best, height), thread);
     return best;
 }
 
@@ -587,7 +587,7 @@ int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, 
     int value;
     if (mate_distance(board, &alpha, &beta, height, &value)) return value;
 
-    probe_t p = probe(board);
+    probe_t p = probe(board, thread);
     if (p.found) {
         value = value_from_trans(p.value, height);
         if (p.bound == BoundExact && value != ValueNone) return value;
@@ -612,7 +612,7 @@ int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, 
         if (value > alpha) {
             if (value >= beta) {
                 trans_store(Trans, board->key, NoMove, 0, BoundLower,
-                            value_to_trans(value, height));
+                            value_to_trans(value, height), thread);
                 return value;
             }
             running_alpha = value;
@@ -656,16 +656,16 @@ int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, 
 
     if (best == ValueNone) return height - ValueMate;
     trans_store(Trans, board->key, best_move, 0, bound_of(best, alpha, beta),
-                value_to_trans(best, height));
+                value_to_trans(best, height), thread);
     return best;
 }
 
-void pv_fill(const uint16_t pv[], board_t* board) {
+void pv_fill(const uint16_t pv[], board_t* board, int thread) {
     const int move = pv[0];
     if (move == NoMove || move == NullMove) return;
     undo_t undo;
     move_do(board, move, &undo);
-    pv_fill(pv + 1, board);
+    pv_fill(pv + 1, board, thread);
     move_undo(board, move, &undo);
-    trans_store(Trans, board->key, move, -127, 0, -ValueMate);
+    trans_store(Trans, board->key, move, -127, 0, -ValueMate, thread);
 }

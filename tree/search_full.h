@@ -21,7 +21,7 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
                 int node_type, bool capture_extended, int thread);
 int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, uint16_t pv[],
                     int thread);
-void pv_fill(const uint16_t pv[], board_t* board);
+void pv_fill(const uint16_t pv[], board_t* board, int thread);
 
 // Reduction tables, exposed for inspection.
 int search_reduction(bool pv_node, int depth, int moves);
