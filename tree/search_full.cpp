@@ -257,6 +257,14 @@ void update_cutoff_history(int move, int prev, board_t* board, const uint16_t se
     history_good(move, board, thread);
 }
 
+// The three-way combos: "Always" switches the rule on, "Never" off, and
+// any other text (the middle choice) on with its restriction.
+void read_three_way(const char name[], bool* on, bool* restricted) {
+    const char* value = option_get_string(name);
+    *on = !my_string_equal(value, "Never");
+    *restricted = *on && !my_string_equal(value, "Always");
+}
+
 } // namespace
 
 int search_reduction(bool pv_node, int depth, int moves) {
@@ -264,24 +272,9 @@ int search_reduction(bool pv_node, int depth, int moves) {
 }
 
 void search_full_settings() {
-    const char* null_option = option_get_string("NullMove Pruning");
-    if (my_string_equal(null_option, "Always")) {
-        UseNull = true, UseNullEval = false;
-    } else if (my_string_equal(null_option, "Never")) {
-        UseNull = false, UseNullEval = false;
-    } else {
-        UseNull = true, UseNullEval = true;
-    }
+    read_three_way("NullMove Pruning", &UseNull, &UseNullEval);
     NullReduction = option_get_int("NullMove Reduction");
-
-    const char* ver_option = option_get_string("Verification Search");
-    if (my_string_equal(ver_option, "Always")) {
-        UseVer = true, UseVerEndgame = false;
-    } else if (my_string_equal(ver_option, "Never")) {
-        UseVer = false, UseVerEndgame = false;
-    } else {
-        UseVer = true, UseVerEndgame = true;
-    }
+    read_three_way("Verification Search", &UseVer, &UseVerEndgame);
     VerReduction = option_get_int("Verification Reduction");
 
     UseHistory = option_get_bool("History Pruning");

@@ -1,0 +1,158 @@
+// The tree search on positions whose answer is known: reduction tables,
+// quiescence rules, the full-width search's early exits, and the root.
+
+#include <gtest/gtest.h>
+
+#include "board/move.h"
+#include "board/value.h"
+#include "engine_fixture.h"
+#include "eval/eval.h"
+#include "movegen/move_do.h"
+#include "movegen/move_gen.h"
+#include "search/search.h"
+#include "search/trans.h"
+#include "tree/search_full.h"
+#include "tree/sort.h"
+
+namespace {
+
+class SearchTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        engine_command("ucinewgame");
+        search_clear();
+        search_full_settings();
+        SearchCurrent[0].qs_check_plies = 1;
+        SearchCurrent[0].qs_check_depth = 0;
+        SearchCurrent[0].last_move = NoMove;
+        SearchCurrent[0].multipv_index = 0;
+        sort_init(0);
+    }
+    void TearDown() override { engine_reset_options(); }
+
+    uint16_t pv[PvSize];
+};
+
+int quiescence(board_t* board, int alpha, int beta, int height, uint16_t pv[]) {
+    return full_quiescence(board, alpha, beta, 0, height, pv, 0);
+}
+
+} // namespace
+
+TEST_F(SearchTest, ReductionTables) {
+    struct {
+        bool pv;
+        int depth, moves, reduction;
+    } const cases[] = {
+        {false, 3, 4, 1},  {false, 10, 10, 3}, {false, 63, 63, 8}, {false, 5, 1, 0},
+        {false, 0, 30, 0}, {true, 3, 16, 1},   {true, 16, 16, 2},  {true, 63, 63, 5},
+        {true, 40, 1, 0},  {true, 2, 2, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(search_reduction(c.pv, c.depth, c.moves), c.reduction)
+            << (c.pv ? "pv " : "") << c.depth << " " << c.moves;
+    }
+}
+
+TEST_F(SearchTest, QuiescenceKnowsMateAndTheCorneredLoneKing) {
+    // Mated at height 3: no evasion.
+    auto mated = board_load("R5k1/5ppp/8/8/8/8/8/6K1 b - - 0 1");
+    EXPECT_EQ(quiescence(mated.get(), -ValueMate, ValueMate, 3, pv), 3 - ValueMate);
+    // A bare king in the corner with every square around it covered, not in
+    // check: a draw, whatever the material says.
+    auto cornered = board_load("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
+    EXPECT_EQ(quiescence(cornered.get(), -ValueMate, ValueMate, 1, pv), 0);
+    // With an escape square the evaluation speaks instead.
+    auto free_king = board_load("7k/8/5QK1/8/8/8/8/8 b - - 0 1");
+    EXPECT_LT(quiescence(free_king.get(), -ValueMate, ValueMate, 1, pv), -500);
+}
+
+TEST_F(SearchTest, QuiescenceStandPatCutoffIsStoredAsLowerBound) {
+    auto board = board_load("4k3/8/8/8/8/8/PPPPPPPP/RNBQKBNR w KQ - 0 1");
+    const int static_value = eval(board.get(), -ValueMate, ValueMate, 0);
+    const int value = quiescence(board.get(), -100, -50, 0, pv);
+    EXPECT_GE(value, -50);
+    int move, depth, bound, stored;
+    ASSERT_TRUE(trans_retrieve(Trans, board->key, &move, &depth, &bound, &stored));
+    EXPECT_EQ(move, NoMove);
+    EXPECT_EQ(depth, 0);
+    EXPECT_EQ(bound, BoundLower);
+    EXPECT_GT(static_value, 1000);
+}
+
+TEST_F(SearchTest, QuiescenceWinsHangingMaterial) {
+    // The rook takes the undefended queen; the stand pat alone would not see it.
+    auto board = board_load("4k3/8/8/3q4/8/8/3R4/4K3 w - - 0 1");
+    const int value = quiescence(board.get(), -ValueMate, ValueMate, 0, pv);
+    EXPECT_GT(value, 300);
+    EXPECT_EQ(move_text(pv[0]), "d2d5");
+}
+
+TEST_F(SearchTest, RepetitionAndRecognisedDrawComeBeforeTheTable) {
+    auto board = board_load("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    play(board.get(), {"g1f3", "g8f6", "f3g1", "f6g8"});
+    // Even an exact table entry saying otherwise does not count.
+    trans_store(Trans, board->key, NoMove, 20, BoundExact, 500);
+    EXPECT_EQ(full_search(board.get(), -ValueMate, ValueMate, 4, 4, pv, NodeCut, false, 0), 0);
+
+    auto bare = board_load("8/8/3k4/8/8/3K4/8/8 w - - 0 1");
+    trans_store(Trans, bare->key, NoMove, 20, BoundExact, 500);
+    EXPECT_EQ(full_search(bare.get(), -ValueMate, ValueMate, 4, 1, pv, NodeCut, false, 0), 0);
+}
+
+TEST_F(SearchTest, TableCutoffOnlyOutsidePrincipalVariationNodes) {
+    auto board = board_load("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+    trans_store(Trans, board->key, NoMove, 30, BoundExact, 777);
+    EXPECT_EQ(full_search(board.get(), -ValueMate, ValueMate, 3, 2, pv, NodeCut, false, 0), 777);
+    const int pv_value =
+        full_search(board.get(), -ValueMate, ValueMate, 3, 2, pv, NodePV, false, 0);
+    EXPECT_LT(pv_value, 300);
+}
+
+TEST_F(SearchTest, DeepestHeightAnswersWithTheEvaluation) {
+    auto board = board_load("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+    const int static_value = eval(board.get(), -ValueMate, ValueMate, 0);
+    EXPECT_EQ(full_search(board.get(), -ValueMate, ValueMate, 5, 255, pv, NodePV, false, 0),
+              static_value);
+}
+
+TEST_F(SearchTest, MateScoresCountFromTheRoot) {
+    // Mate in one at the root: the root search reports it as mate in 1.
+    auto board = board_load("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1");
+    list_t list;
+    SearchInput->multipv_last = 0;
+    gen_legal_moves(&list, board.get());
+    search_full_init(&list, board.get(), 0);
+    const int value = search_full_root(&list, board.get(), -ValueMate, ValueMate, 2, 1, 0);
+    EXPECT_EQ(value, ValueMate - 1);
+    EXPECT_EQ(move_text(SearchBest[0][0].move), "d1d8");
+    EXPECT_EQ(SearchBest[0][0].bound, BoundExact);
+    EXPECT_EQ(list.moves[0], SearchBest[0][0].move);
+    // Every root move got an exact value in the full window, sorted.
+    for (int i = 1; i < list.size; i++) EXPECT_GE(list.values[i - 1], list.values[i]);
+}
+
+TEST_F(SearchTest, PrincipalVariationIsWrittenBackIntoTheTable) {
+    auto board = board_load("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+    list_t list;
+    SearchInput->multipv_last = 0;
+    gen_legal_moves(&list, board.get());
+    search_full_init(&list, board.get(), 0);
+    const int value = search_full_root(&list, board.get(), -ValueMate, ValueMate, 3, 1, 0);
+    ASSERT_TRUE(value > -ValueMate && value < ValueMate);
+    // Each position along the line holds its move in the table.
+    const uint16_t* line = SearchBest[0][0].pv;
+    undo_t undo[PvSize];
+    int played = 0;
+    for (; line[played] != NoMove; played++) {
+        int move, depth, bound, stored;
+        ASSERT_TRUE(trans_retrieve(Trans, board->key, &move, &depth, &bound, &stored));
+        EXPECT_EQ(move, line[played]);
+        move_do(board.get(), line[played], &undo[played]);
+    }
+    EXPECT_GE(played, 2);
+    while (played > 0) {
+        played--;
+        move_undo(board.get(), line[played], &undo[played]);
+    }
+}
