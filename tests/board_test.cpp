@@ -1106,6 +1106,55 @@ TEST(Status, NoRepetitionAcrossANullMove) {
     EXPECT_FALSE(board_is_repetition(board.get()));
 }
 
+// A long game history is cut back to its most recent keys, which are all a
+// repetition test can reach; a repetition across the cut is still seen.
+TEST(Status, RepetitionSurvivesTrimmingTheStack) {
+    auto board = board_load("4k3/8/8/8/8/8/4P3/4K1N1 w - - 3583 200");
+    ASSERT_EQ(board->stack_top, 3583);
+    const auto step = [&](const char* move) {
+        play(board.get(), {move});
+        board_trim_stack(board.get());
+        EXPECT_LE(board->stack_top, KeyStackSize - KeyStackSearchRoom);
+    };
+    step("e2e3");
+    const uint64_t after_pawn = board->key;
+    EXPECT_EQ(board->stack_top, 3584);
+    step("e8d8");
+    EXPECT_EQ(board->stack_top, KeyStackKeep);
+    EXPECT_EQ(board->key_stack[KeyStackKeep - 1], after_pawn);
+    step("g1f3");
+    step("d8e8");
+    EXPECT_FALSE(board_is_repetition(board.get()));
+    step("f3g1");
+    EXPECT_EQ(board->key, after_pawn);
+    EXPECT_EQ(board->reversible_plies, 4);
+    EXPECT_TRUE(board_is_repetition(board.get()));
+}
+
+// Only keys an even number of plies back, from four up to the clock, are
+// compared; an equal key anywhere else on the stack is no repetition.
+TEST(Status, RepetitionLooksAtEvenDistancesWithinTheClock) {
+    const struct {
+        int clock, distance;
+        bool draw;
+    } cases[] = {
+        {10, 4, true},  {10, 6, true},  {10, 10, true},  {10, 2, false},
+        {10, 3, false}, {10, 5, false}, {10, 12, false}, {9, 10, false},
+        {3, 4, false},  {99, 98, true}, {99, 99, false}, {99, 100, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "clock " << c.clock << " distance " << c.distance);
+        auto board = board_load("4k3/8/8/8/8/8/8/4K1N1 w - - " + std::to_string(c.clock) + " 1");
+        // Pretend the earlier positions are on the stack above a longer game.
+        board->stack_top += 200;
+        for (int i = 1; i <= board->stack_top; i++) {
+            board->key_stack[board->stack_top - i] = board->key ^ static_cast<uint64_t>(i);
+        }
+        board->key_stack[board->stack_top - c.distance] = board->key;
+        EXPECT_EQ(board_is_repetition(board.get()), c.draw);
+    }
+}
+
 TEST(Status, FiftyMoveRule) {
     const struct {
         const char* fen;

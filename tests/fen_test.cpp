@@ -210,6 +210,53 @@ TEST(FenRead, WrittenPositionsReadBackUnchanged) {
     }
 }
 
+// The request's board is loaded again for every position command, and
+// clearing resets only the squares and the state fields: everything else
+// must be computed afresh, not carried over from the previous position.
+TEST(FenRead, LoadingOverAUsedBoardGivesAFreshBoard) {
+    const char* const rich = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 9 1";
+    const char* const poor[] = {
+        "4k3/8/8/8/8/8/8/4K3 w - - 0 1",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+        "4k3/8/8/3pP3/8/8/8/4K3 w - d6 3 1",
+        StartFen,
+    };
+    for (const char* fen : poor) {
+        SCOPED_TRACE(fen);
+        auto used = board_load(rich);
+        play(used.get(), {"e1g1", "b4c3", "e5f7", "e8g8"});
+        board_from_fen(used.get(), fen);
+        auto fresh = board_load(fen);
+        const board_t& a = *used;
+        const board_t& b = *fresh;
+        EXPECT_EQ(memcmp(a.squares, b.squares, sizeof(a.squares)), 0);
+        EXPECT_EQ(memcmp(a.list_index, b.list_index, sizeof(a.list_index)), 0);
+        for (int colour = 0; colour < ColourNb; colour++) {
+            ASSERT_EQ(a.piece_count[colour], b.piece_count[colour]);
+            ASSERT_EQ(a.pawn_count[colour], b.pawn_count[colour]);
+            for (int i = 0; i <= b.piece_count[colour]; i++)
+                EXPECT_EQ(a.piece_list[colour][i], b.piece_list[colour][i]) << i;
+            for (int i = 0; i <= b.pawn_count[colour]; i++)
+                EXPECT_EQ(a.pawn_list[colour][i], b.pawn_list[colour][i]) << i;
+            for (int file = 0; file < 16; file++)
+                EXPECT_EQ(a.pawn_file_bits[colour][file], b.pawn_file_bits[colour][file]);
+        }
+        EXPECT_EQ(a.total_pieces, b.total_pieces);
+        EXPECT_EQ(memcmp(a.kind_count, b.kind_count, sizeof(a.kind_count)), 0);
+        EXPECT_EQ(a.side_to_move, b.side_to_move);
+        EXPECT_EQ(a.castle_flags, b.castle_flags);
+        EXPECT_EQ(a.en_passant_square, b.en_passant_square);
+        EXPECT_EQ(a.reversible_plies, b.reversible_plies);
+        ASSERT_EQ(a.stack_top, b.stack_top);
+        for (int i = 0; i < b.stack_top; i++) EXPECT_EQ(a.key_stack[i], 0u) << i;
+        EXPECT_EQ(a.pst_opening, b.pst_opening);
+        EXPECT_EQ(a.pst_endgame, b.pst_endgame);
+        EXPECT_EQ(a.key, b.key);
+        EXPECT_EQ(a.pawn_key, b.pawn_key);
+        EXPECT_EQ(a.material_key, b.material_key);
+    }
+}
+
 TEST(FenRead, CastlingNeedsKingAndRookAtHome) {
     const struct {
         const char* fen;

@@ -223,7 +223,7 @@ TEST_F(ReportTest, FailLowFlagFollowsTheDropAgainstTheLastValue) {
         {0, 2, 100, 51, 3, true, true, true, false, true, true},
         {0, 2, 100, 50, 3, false, true, true, true, false, false},
         {0, 5, -200, -300, 1, false, true, false, true, false, false},
-        {0, 4, 0, -50, 0, false, true, true, true, false, false}, // not printed, still counted
+        {0, 4, 0, -50, 0, false, true, true, true, false, false},   // not printed, still counted
         {0, 1, 100, -500, 3, false, true, true, false, true, true}, // depth 1: no change
         {0, 1, 100, -500, 3, true, false, false, true, false, false},
         {1, 3, 100, 40, 3, false, true, true, true, false, false}, // against line 0's value

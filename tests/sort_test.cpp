@@ -58,7 +58,9 @@ int promote_order(int move) {
     return order[(move >> 12) & 3];
 }
 
-bool is_under_promotion(int move) { return move_is_promote(move) && ((move >> 12) & 3) != 3; }
+bool is_under_promotion(int move) {
+    return move_is_promote(move) && ((move >> 12) & 3) != 3;
+}
 
 bool is_tactical(int move, const board_t* board) {
     return move_is_promote(move) || move_is_en_passant(move) ||
@@ -68,7 +70,8 @@ bool is_tactical(int move, const board_t* board) {
 int capture_value(int move, const board_t* board) {
     if (move_is_en_passant(move)) return 5;
     const int victim = board->squares[move_to(move)];
-    if (victim != Empty) return order_of(victim) * 6 - order_of(board->squares[move_from(move)]) + 5;
+    if (victim != Empty)
+        return order_of(victim) * 6 - order_of(board->squares[move_from(move)]) + 5;
     return promote_order(move) - 5;
 }
 
@@ -88,7 +91,9 @@ int history_index(int move, const board_t* board) {
 
 // Ordering values are 16 bits; a history sunk far below zero stays at the
 // bottom instead of wrapping round to the top.
-int clamp16(int value) { return std::max(-32767, std::min(32767, value)); }
+int clamp16(int value) {
+    return std::max(-32767, std::min(32767, value));
+}
 
 int note_value(int move, const board_t* board, int height, int trans_move) {
     if (move == trans_move) return 32766;
@@ -161,8 +166,7 @@ std::vector<picked_t> expected_full(board_t* board, const node_t& node) {
     list_t list;
     gen_captures(&list, board);
     std::vector<int> bad;
-    for (const int move :
-         sorted(moves_of(&list), [&](int m) { return capture_value(m, board); })) {
+    for (const int move : sorted(moves_of(&list), [&](int m) { return capture_value(m, board); })) {
         if (move == tm) continue;
         if (!capture_is_good(move, board)) {
             bad.push_back(move);
@@ -182,7 +186,9 @@ std::vector<picked_t> expected_full(board_t* board, const node_t& node) {
     list_t quiet;
     gen_quiet_moves(&quiet, board);
     const std::vector<int> quiets = moves_of(&quiet);
-    auto is_quiet = [&](int m) { return std::find(quiets.begin(), quiets.end(), m) != quiets.end(); };
+    auto is_quiet = [&](int m) {
+        return std::find(quiets.begin(), quiets.end(), m) != quiets.end();
+    };
     std::vector<int> killers;
     if (k1 != NoMove) killers.push_back(k1);
     if (k2 != NoMove) killers.push_back(k2);
@@ -191,9 +197,8 @@ std::vector<picked_t> expected_full(board_t* board, const node_t& node) {
         if (move != tm && is_quiet(move) && is_legal(move)) result.push_back({move, 16384});
     }
 
-    for (const int move : sorted(quiets, [&](int m) {
-             return clamp16(History[T][history_index(m, board)] - 14000);
-         })) {
+    for (const int move : sorted(
+             quiets, [&](int m) { return clamp16(History[T][history_index(m, board)] - 14000); })) {
         if (move == tm || move == k1 || move == k2 || move == ref || !is_legal(move)) continue;
         const int index = history_index(move, board);
         result.push_back({move, HistHit[T][index] * 16384 / HistTot[T][index]});
@@ -221,8 +226,7 @@ std::vector<int> expected_qs(board_t* board, bool checks) {
         return result;
     }
     gen_captures(&list, board);
-    for (const int move :
-         sorted(moves_of(&list), [&](int m) { return capture_value(m, board); })) {
+    for (const int move : sorted(moves_of(&list), [&](int m) { return capture_value(m, board); })) {
         if (capture_is_good(move, board) && legal.count(move) != 0) result.push_back(move);
     }
     if (checks) {
@@ -272,19 +276,18 @@ std::vector<int> picked_moves(const std::vector<picked_t>& picked) {
     return moves;
 }
 
-// A move as the previous ply played it: `from` to the square where the
-// opponent's man now stands.
-int last_move_to(int from, int to) { return move_make(from, to); }
-
 int parse(const std::string& text, board_t* board) {
     const int move = move_parse(text, board);
     EXPECT_NE(move, NoMove) << text << " in " << board_fen(board);
     return move;
 }
 
-// Any move code, legal or not here (for table moves and killers that come
-// from other positions).
-int code(int from, int to) { return move_make(from, to); }
+// The bare code of a move between two squares, legal here or not: table
+// moves and killers that come from other positions, or the previous move
+// that brought the opponent's man to `to`.
+int code(int from, int to) {
+    return move_make(from, to);
+}
 
 // White: Ke1, Rg1, Nc3, Pe4. Black: Ke8, Qd5, Pb5, Pg6, Ph7. Good captures
 // exd5 (29) and Nxd5 (28); Nxb5 (the queen guards b5) and Rxg6 (h7 guards
@@ -343,9 +346,10 @@ struct scenario_t {
         sort_init(T);
         for (int i = 0; i < HistorySize; i++) {
             const int roll = static_cast<int>(random() % 100);
-            History[T][i] = static_cast<int16_t>(roll < 3    ? -20000 - static_cast<int>(random() % 5000)
-                                                 : roll < 50 ? 0
-                                                             : static_cast<int>(random() % 4001) - 2000);
+            History[T][i] =
+                static_cast<int16_t>(roll < 3    ? -20000 - static_cast<int>(random() % 5000)
+                                     : roll < 50 ? 0
+                                                 : static_cast<int>(random() % 4001) - 2000);
             HistTot[T][i] = static_cast<uint16_t>(1 + random() % 2047);
             HistHit[T][i] = static_cast<uint16_t>(random() % (HistTot[T][i] + 1));
         }
@@ -377,7 +381,7 @@ struct scenario_t {
             const int to = squares[random() % squares.size()];
             int from = SquareFrom64[random() % 64];
             if (from == to) from = to == A1 ? H8 : A1;
-            node.last_move = last_move_to(from, to);
+            node.last_move = code(from, to);
             int ref = roll == 2 ? k1 : candidate(board);
             refutation_update(ref, node.last_move, board, T);
         }
@@ -461,16 +465,41 @@ TEST_F(SortTest, StagesOfTheFullWidthPicker) {
         const char *trans, *killer1, *killer2, *counter;
         std::vector<std::string> head, tail;
     } const cases[] = {
-        {"table move first, then captures and killers", "c3e2", "g1g5", "e1d2", "a2a3",
-         {"c3e2", "e4d5", "c3d5", "g1g5"}, {"c3b5", "g1g6"}},
-        {"illegal table move and capturing killer skipped", "e1d2", "c3d5", "g1g5", "g1g5",
-         {"e4d5", "c3d5", "g1g5"}, {"c3b5", "g1g6"}},
-        {"losing capture as table move", "c3b5", "", "", "g1g3",
-         {"c3b5", "e4d5", "c3d5", "g1g3"}, {"g1g6"}},
-        {"table move and killer of another position", "e7e5", "e1f2", "b1c3", "e1f2",
-         {"e4d5", "c3d5", "e1f2"}, {"c3b5", "g1g6"}},
-        {"killer equal to the table move", "g1g4", "g1g4", "e1f1", "",
-         {"g1g4", "e4d5", "c3d5", "e1f1"}, {"c3b5", "g1g6"}},
+        {"table move first, then captures and killers",
+         "c3e2",
+         "g1g5",
+         "e1d2",
+         "a2a3",
+         {"c3e2", "e4d5", "c3d5", "g1g5"},
+         {"c3b5", "g1g6"}},
+        {"illegal table move and capturing killer skipped",
+         "e1d2",
+         "c3d5",
+         "g1g5",
+         "g1g5",
+         {"e4d5", "c3d5", "g1g5"},
+         {"c3b5", "g1g6"}},
+        {"losing capture as table move",
+         "c3b5",
+         "",
+         "",
+         "g1g3",
+         {"c3b5", "e4d5", "c3d5", "g1g3"},
+         {"g1g6"}},
+        {"table move and killer of another position",
+         "e7e5",
+         "e1f2",
+         "b1c3",
+         "e1f2",
+         {"e4d5", "c3d5", "e1f2"},
+         {"c3b5", "g1g6"}},
+        {"killer equal to the table move",
+         "g1g4",
+         "g1g4",
+         "e1f1",
+         "",
+         {"g1g4", "e4d5", "c3d5", "e1f1"},
+         {"c3b5", "g1g6"}},
     };
     auto board = board_load(Tactics);
     auto move_of = [&](const char* text) -> int {
@@ -490,7 +519,7 @@ TEST_F(SortTest, StagesOfTheFullWidthPicker) {
         Killer[T][6][0] = static_cast<uint16_t>(move_of(c.killer1));
         Killer[T][6][1] = static_cast<uint16_t>(move_of(c.killer2));
         // Black's queen came from d8.
-        node.last_move = last_move_to(D8, D5);
+        node.last_move = code(D8, D5);
         refutation_update(move_of(c.counter), node.last_move, board.get(), T);
 
         const std::vector<std::string> picked = texts(picked_moves(run_full(board.get(), node)));
@@ -502,7 +531,8 @@ TEST_F(SortTest, StagesOfTheFullWidthPicker) {
         // history is all zero).
         std::set<int> used;
         for (const std::string& text : c.head) used.insert(move_parse(text, board.get()));
-        for (const char* text : {c.trans, c.killer1, c.killer2, c.counter}) used.insert(move_of(text));
+        for (const char* text : {c.trans, c.killer1, c.killer2, c.counter})
+            used.insert(move_of(text));
         const std::set<int> legal = legal_set(board.get());
         list_t quiet;
         gen_quiet_moves(&quiet, board.get());
@@ -510,8 +540,9 @@ TEST_F(SortTest, StagesOfTheFullWidthPicker) {
         for (const int move : moves_of(&quiet)) {
             if (legal.count(move) != 0 && used.count(move) == 0) middle.push_back(move_text(move));
         }
-        EXPECT_EQ(std::vector<std::string>(picked.begin() + c.head.size(), picked.end() - c.tail.size()),
-                  middle);
+        EXPECT_EQ(
+            std::vector<std::string>(picked.begin() + c.head.size(), picked.end() - c.tail.size()),
+            middle);
     }
 }
 
@@ -768,7 +799,7 @@ TEST_F(SortTest, HitCountersAreHalvedPerEntry) {
 TEST_F(SortTest, CounterMoveIsKeyedByThePreviousMove) {
     auto board = board_load(Tactics);
     const int reply = parse("g1g3", board.get());
-    const int last = last_move_to(D8, D5); // the black queen on d5
+    const int last = code(D8, D5); // the black queen on d5
     refutation_update(reply, last, board.get(), T);
     EXPECT_EQ(Refutation[T][PieceTo12[BlackQueen]][SquareTo64[D8]][SquareTo64[D5]], reply);
     EXPECT_EQ(Refutation[T + 1][PieceTo12[BlackQueen]][SquareTo64[D8]][SquareTo64[D5]], NoMove);
@@ -778,7 +809,7 @@ TEST_F(SortTest, CounterMoveIsKeyedByThePreviousMove) {
     sort_t sort;
     sort_init(&sort, board.get(), &attack, 0, NoMove, last, T);
     EXPECT_EQ(sort.refutation_move, reply);
-    sort_init(&sort, board.get(), &attack, 0, NoMove, last_move_to(D7, D5), T);
+    sort_init(&sort, board.get(), &attack, 0, NoMove, code(D7, D5), T);
     EXPECT_EQ(sort.refutation_move, NoMove) << "another origin is another entry";
     sort_init(&sort, board.get(), &attack, 0, NoMove, last, T + 1);
     EXPECT_EQ(sort.refutation_move, NoMove) << "another thread";

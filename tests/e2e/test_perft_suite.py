@@ -1,0 +1,44 @@
+"""The perft suite in its default depths, through perft_suite.py."""
+
+import os
+import pathlib
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = pathlib.Path(__file__).resolve().parent
+SCRIPT = HERE / "perft_suite.py"
+
+
+def perft_tool():
+    return os.environ.get("VIREO_PERFT")
+
+
+@unittest.skipUnless(perft_tool(), "VIREO_PERFT is not set (path of the built vireo_perft)")
+class PerftSuiteTest(unittest.TestCase):
+    def run_script(self, *args):
+        return subprocess.run([sys.executable, str(SCRIPT), perft_tool(), *args],
+                              capture_output=True, text=True, timeout=850)
+
+    def test_default_depths(self):
+        result = self.run_script()
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertIn(", 0 failed", result.stdout)
+
+    def test_wrong_count_is_reported(self):
+        # The script itself must notice a wrong figure, or a broken run
+        # would pass unseen.
+        with tempfile.TemporaryDirectory() as directory:
+            epd = pathlib.Path(directory) / "wrong.epd"
+            epd.write_text("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 "
+                           ";D1 20 ;D2 401\n")
+            result = self.run_script("--epd", str(epd))
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        failures = [line for line in result.stdout.splitlines() if line.startswith("FAIL")]
+        self.assertEqual(len(failures), 1, result.stdout)
+        self.assertIn("depth 2: expected 401, got 400", failures[0])
+
+
+if __name__ == "__main__":
+    unittest.main()
