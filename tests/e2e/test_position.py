@@ -43,7 +43,16 @@ class PositionTest(unittest.TestCase):
         self.engine.setoption("MultiPV", "10")
 
     def tearDown(self):
-        self.engine.close()
+        # Every test ends with a clean exit and nothing on standard error,
+        # so that the sanitizer builds report what they find.
+        e = self.engine
+        try:
+            if e.alive():
+                e.send("quit")
+                self.assertEqual(e.wait(), 0)
+            self.assertEqual(e.stderr(), "")
+        finally:
+            e.close()
 
     def engine_moves(self, command):
         """The root moves the engine reports after the command; [] with

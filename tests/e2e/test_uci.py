@@ -4,7 +4,7 @@ controller sees them over the engine's pipes."""
 import os
 import unittest
 
-from engine import Engine, SLOW, TIMEOUT, engine_path, run_script
+from engine import Engine, TIMEOUT, engine_path, run_script
 
 BANNER_LAST = "This is only a test version!"
 
@@ -281,21 +281,23 @@ class SetoptionTest(unittest.TestCase):
             self.assertGreater(full_after, 8 * full_big)
 
     def test_hash_set_after_initialisation_loses_the_contents(self):
-        # The same search repeated: with the table kept it is much cheaper;
-        # after "Hash" is set (even to its current value) it costs exactly
-        # what it costs after ucinewgame, which empties the table.
+        # A single-threaded search to a fixed depth depends on nothing but
+        # the position and the table. Repeated with the table kept it is
+        # much cheaper; after "Hash" is set (even to its current value), as
+        # after ucinewgame, it costs exactly what it cost the first time.
         results = {}
         for how in ("kept", "cleared", "reallocated"):
             with Engine() as e:
                 e.setoption("OwnBook", "false")
-                self.search_nodes_hashfull(e)
+                results["first"] = self.search_nodes_hashfull(e)[0]
                 if how == "cleared":
                     e.send("ucinewgame")
                 elif how == "reallocated":
                     e.setoption("Hash", "128")
                 results[how] = self.search_nodes_hashfull(e)[0]
-        self.assertEqual(results["reallocated"], results["cleared"], results)
-        self.assertLess(results["kept"], results["cleared"], results)
+        self.assertEqual(results["reallocated"], results["first"], results)
+        self.assertEqual(results["cleared"], results["first"], results)
+        self.assertLess(results["kept"], results["first"], results)
 
     def test_threads_before_initialisation(self):
         with Engine() as e:
