@@ -33,6 +33,12 @@ int value_to_mate(int value) {
 // Won or lost scores are stored relative to the node, mates by one per ply
 // and the winning band by 40 per ply, so that a stored score means the same
 // at whatever height it is read back.
+int16_t value_to_int16(int value) {
+    if (value < -32767) return -32767;
+    if (value > 32767) return 32767;
+    return static_cast<int16_t>(value);
+}
+
 int value_to_trans(int value, int height) {
     if (value < -ValueEvalLimit) return value - height;
     if (value > ValueEvalLimit) return value + height;

@@ -1,6 +1,8 @@
 // The score scale, nominal piece values and mate-score conversions.
 #pragma once
 
+#include <cstdint>
+
 constexpr int ValueMate = 30000;
 constexpr int ValueEvalLimit = ValueMate - 256; // 29744
 constexpr int ValueWinBand = 3000;
@@ -23,4 +25,6 @@ bool range_is_ok(int min, int max);
 bool value_is_mate(int value);
 int value_to_mate(int value);
 int value_to_trans(int value, int height);
+// A score squeezed into a 16-bit field, saturating instead of wrapping.
+int16_t value_to_int16(int value);
 int value_from_trans(int value, int height);

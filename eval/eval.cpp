@@ -349,6 +349,12 @@ score_t passed_pawns(const board_t* board, const pawn_info_t* pawn, int me) {
 
 // ---- driver --------------------------------------------------------------
 
+int clamp_eval(int value) {
+    if (value > ValueEvalLimit) return ValueEvalLimit;
+    if (value < -ValueEvalLimit) return -ValueEvalLimit;
+    return value;
+}
+
 int blend(int opening, int endgame, int phase) {
     return (opening * (256 - phase) + endgame * phase) / 256;
 }
@@ -359,7 +365,9 @@ bool lazy_exit(const board_t* board, int opening, int endgame, int phase, int al
     int v = blend(opening, endgame, phase);
     if (board->side_to_move == Black) v = -v;
     if (v - margin >= beta || v + margin <= alpha) {
-        *value = v;
+        // Unscaled, but never outside the score scale: only extreme weights
+        // can carry it there, and no static score may look like a mate.
+        *value = clamp_eval(v);
         return true;
     }
     return false;
@@ -439,8 +447,7 @@ int evaluate(board_t* board, int alpha, int beta, int thread, eval_terms_t* term
     }
     if (value > 0) value = value * scale[White] / 16;
     if (value < 0) value = value * scale[Black] / 16;
-    if (value > ValueEvalLimit) value = ValueEvalLimit;
-    if (value < -ValueEvalLimit) value = -ValueEvalLimit;
+    value = clamp_eval(value);
     return terms->value = board->side_to_move == White ? value : -value;
 }
 

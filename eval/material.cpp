@@ -2,6 +2,7 @@
 
 #include "material.h"
 
+#include "board/value.h"
 #include "search/search.h"
 #include "shell/option.h"
 #include "shell/util.h"
@@ -239,8 +240,9 @@ void material_comp_info(material_info_t* info, const board_t* board) {
     info->phase = static_cast<int16_t>(phase_of(w, b));
     int opening, endgame;
     scores_of(w, b, &opening, &endgame);
-    info->opening = static_cast<int16_t>(opening);
-    info->endgame = static_cast<int16_t>(endgame);
+    // The largest weights can carry a score past the 16-bit field.
+    info->opening = value_to_int16(opening);
+    info->endgame = value_to_int16(endgame);
 }
 
 void material_get_info(material_info_t* info, const board_t* board, int thread) {

@@ -3,6 +3,7 @@
 
 #include "pawn.h"
 
+#include "board/value.h"
 #include "search/search.h"
 #include "shell/option.h"
 #include "shell/util.h"
@@ -222,8 +223,8 @@ int quad(int low, int high, int rank) { return low + ((high - low) * Bonus[rank]
 void pawn_comp_info(pawn_info_t* info, const board_t* board) {
     const colour_score_t white = score_colour(board, White);
     const colour_score_t black = score_colour(board, Black);
-    info->opening = static_cast<int16_t>((white.opening - black.opening) * PawnStructureWeight / 256);
-    info->endgame = static_cast<int16_t>((white.endgame - black.endgame) * PawnStructureWeight / 256);
+    info->opening = value_to_int16((white.opening - black.opening) * PawnStructureWeight / 256);
+    info->endgame = value_to_int16((white.endgame - black.endgame) * PawnStructureWeight / 256);
     info->pawn_flags[White] = static_cast<uint8_t>(white.flags);
     info->pawn_flags[Black] = static_cast<uint8_t>(black.flags);
     info->passed_files[White] = static_cast<uint8_t>(white.passed);

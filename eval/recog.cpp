@@ -157,10 +157,18 @@ void scale_for_colour(const board_t* board, const material_info_t* mat, const pa
     }
 }
 
-// The rook-pawn rule: a rook pawn whose promotion square the defender holds.
-bool rook_pawn_draw(int pawn, int king, int defender) {
+// The rook-pawn rule: a rook pawn whose promotion square the defender holds,
+// or whose king stands on the rook file with the defender on the c-file
+// above the pawn. The latter is a win, not a draw, for a pawn on the
+// seventh rank with its king behind it when its side is to move (it
+// promotes with check: K a3, P a7 against K c8) or when the king guards it
+// from a6 (the defender can reach neither b7 nor b8).
+bool rook_pawn_draw(int pawn, int king, int defender, bool pawn_to_move) {
     if (file_of(pawn) != FileA) return false;
     if (distance(defender, A8) <= 1) return true;
+    if (rank_of(pawn) == Rank7 && rank_of(king) < Rank7 && (pawn_to_move || king == pawn - 16)) {
+        return false;
+    }
     const int pawn_rank = rank_of(pawn) == Rank2 ? Rank3 : rank_of(pawn);
     return file_of(king) == FileA && file_of(defender) == FileC && rank_of(defender) > pawn_rank;
 }
@@ -289,20 +297,20 @@ bool kpk_draw(int pawn, int king, int defender, int flag) {
 
     if (defender == pawn + 16) {
         if (rank <= Rank6) return true;
-        if (pawn_to_move) return king_behind ? true : rook_pawn_draw(pawn, king, defender);
-        return king_behind ? rook_pawn_draw(pawn, king, defender) : true;
+        if (pawn_to_move) return king_behind ? true : rook_pawn_draw(pawn, king, defender, pawn_to_move);
+        return king_behind ? rook_pawn_draw(pawn, king, defender, pawn_to_move) : true;
     }
     if (defender == pawn + 32) {
         if (rank <= Rank5) return true;
         if (!pawn_to_move) return true;
-        return king_beside ? rook_pawn_draw(pawn, king, defender) : true;
+        return king_beside ? rook_pawn_draw(pawn, king, defender, pawn_to_move) : true;
     }
     const bool king_in_front =
         (king == pawn + 15 || king == pawn + 16 || king == pawn + 17) && rank <= Rank4;
     if ((king_beside || king_in_front) && defender == king + 32) {
-        return pawn_to_move ? true : rook_pawn_draw(pawn, king, defender);
+        return pawn_to_move ? true : rook_pawn_draw(pawn, king, defender, pawn_to_move);
     }
-    return rook_pawn_draw(pawn, king, defender);
+    return rook_pawn_draw(pawn, king, defender, pawn_to_move);
 }
 
 void recog_scale(const board_t* board, const material_info_t* mat, const pawn_info_t* pawn,

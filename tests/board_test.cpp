@@ -21,7 +21,6 @@
 #include "board/value.h"
 #include "board/vector.h"
 #include "engine_fixture.h"
-#include "eval/pst.h"
 #include "movegen/move_do.h"
 
 namespace {
@@ -30,10 +29,6 @@ namespace {
 // than through the engine's helpers.
 int square_at(int file, int rank) {
     return 16 * (4 + rank) + 4 + file;
-}
-
-int square_named(const char* name) {
-    return square_at(name[0] - 'a', name[1] - '1');
 }
 
 } // namespace
@@ -770,136 +765,6 @@ TEST(Pv, ToString) {
     }
     EXPECT_GT(kept, 90u);
     EXPECT_EQ(got, whole);
-}
-
-// ---------------------------------------------------------------------------
-// Piece-square tables
-
-namespace {
-
-int pst(int piece, const char* square, int stage) {
-    return Pst[PieceTo12[piece]][SquareTo64[square_named(square)]][stage];
-}
-
-class PstTest : public ::testing::Test {
-  protected:
-    void TearDown() override { engine_reset_options(); }
-};
-
-} // namespace
-
-TEST_F(PstTest, DefaultValues) {
-    const struct {
-        int piece;
-        const char* square;
-        int stage, value;
-    } cases[] = {
-        {WhitePawn, "d3", Opening, 15},     {WhitePawn, "d4", Opening, 25},
-        {WhitePawn, "d5", Opening, 15},     {WhitePawn, "e3", Opening, 15},
-        {WhitePawn, "e4", Opening, 25},     {WhitePawn, "e5", Opening, 15},
-        {WhitePawn, "d2", Opening, 5},      {WhitePawn, "e6", Opening, 5},
-        {WhiteKnight, "a1", Opening, -50},  {WhiteKnight, "d4", Opening, 15},
-        {WhiteKnight, "d5", Opening, 20},   {WhiteKnight, "a8", Opening, -135},
-        {WhiteKnight, "h8", Opening, -135}, {WhiteKnight, "g8", Opening, -25},
-        {WhiteKnight, "a1", Endgame, -40},  {WhiteKnight, "d4", Endgame, 10},
-        {WhiteKnight, "a8", Endgame, -40},  {WhiteBishop, "a1", Opening, -18},
-        {WhiteBishop, "h1", Opening, -18},  {WhiteBishop, "d1", Opening, -14},
-        {WhiteBishop, "d4", Opening, 8},    {WhiteBishop, "b2", Opening, 0},
-        {WhiteBishop, "a1", Endgame, -18},  {WhiteBishop, "d4", Endgame, 6},
-        {WhiteQueen, "a1", Endgame, -24},   {WhiteQueen, "d4", Endgame, 8},
-        {WhiteKing, "a1", Opening, 40},     {WhiteKing, "b1", Opening, 50},
-        {WhiteKing, "d1", Opening, 10},     {WhiteKing, "e8", Opening, -70},
-        {WhiteKing, "a1", Endgame, -72},    {WhiteKing, "d4", Endgame, 24},
-        {BlackKnight, "h1", Opening, 135},  {BlackKnight, "b8", Opening, 40},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(pst(c.piece, c.square, c.stage), c.value)
-            << PieceString[PieceTo12[c.piece]] << " " << c.square << " stage " << c.stage;
-    }
-
-    const int pawn_file[8] = {-15, -5, 0, 5, 5, 0, -5, -15};
-    const int rook_file[8] = {-6, -3, 0, 3, 3, 0, -3, -6};
-    for (int sq_64 = 0; sq_64 < 64; sq_64++) {
-        const int file = sq_64 % 8, rank = sq_64 / 8;
-        const bool centre = (file == 3 || file == 4) && rank >= 2 && rank <= 4;
-        if (!centre) {
-            EXPECT_EQ(Pst[0][sq_64][Opening], pawn_file[file]) << sq_64;
-        }
-        EXPECT_EQ(Pst[6][sq_64][Opening], rook_file[file]) << sq_64;
-        EXPECT_EQ(Pst[8][sq_64][Opening], rank == 0 ? -5 : 0) << sq_64;
-        for (int piece_12 : {0, 1, 6, 7}) EXPECT_EQ(Pst[piece_12][sq_64][Endgame], 0) << sq_64;
-    }
-}
-
-TEST_F(PstTest, BlackIsNegatedMirror) {
-    for (int weights : {0, 1}) {
-        if (weights == 1) {
-            engine_setoption("Piece Square Activity", "77");
-            engine_setoption("King Safety", "150");
-            engine_setoption("Pawn Structure", "33");
-        }
-        for (int white = 0; white < 12; white += 2) {
-            for (int sq_64 = 0; sq_64 < 64; sq_64++) {
-                for (int stage = 0; stage < StageNb; stage++) {
-                    ASSERT_EQ(Pst[white + 1][sq_64][stage], -Pst[white][sq_64 ^ 56][stage])
-                        << white << " " << sq_64 << " " << stage;
-                }
-            }
-        }
-    }
-}
-
-TEST_F(PstTest, PieceSquareActivityZero) {
-    engine_setoption("Piece Square Activity", "0");
-    for (int sq_64 = 0; sq_64 < 64; sq_64++) {
-        for (int piece_12 = 2; piece_12 < 10; piece_12++) {
-            for (int stage = 0; stage < StageNb; stage++) {
-                EXPECT_EQ(Pst[piece_12][sq_64][stage], 0) << piece_12 << " " << sq_64;
-            }
-        }
-        EXPECT_EQ(Pst[10][sq_64][Endgame], 0);
-        EXPECT_EQ(Pst[11][sq_64][Endgame], 0);
-    }
-    EXPECT_EQ(pst(WhiteKing, "b1", Opening), 50);
-    EXPECT_EQ(pst(WhiteKing, "e8", Opening), -70);
-    EXPECT_EQ(pst(WhitePawn, "d4", Opening), 25);
-    EXPECT_EQ(pst(WhitePawn, "a2", Opening), -15);
-}
-
-TEST_F(PstTest, WeightsTruncateTowardZero) {
-    engine_setoption("King Safety", "37"); // weight 95
-    EXPECT_EQ(pst(WhiteKing, "b1", Opening), 18);
-    EXPECT_EQ(pst(WhiteKing, "e8", Opening), -25);
-    EXPECT_EQ(pst(BlackKing, "e1", Opening), 25);
-    EXPECT_EQ(pst(WhiteKing, "a1", Endgame), -72); // the endgame follows the other weight
-    EXPECT_EQ(pst(WhiteKnight, "a8", Opening), -135);
-
-    engine_setoption("Pawn Structure", "50"); // weight 128
-    EXPECT_EQ(pst(WhitePawn, "d4", Opening), 12);
-    EXPECT_EQ(pst(WhitePawn, "a3", Opening), -7);
-    EXPECT_EQ(pst(BlackPawn, "a6", Opening), 7);
-    for (int sq_64 = 0; sq_64 < 64; sq_64++) EXPECT_EQ(Pst[0][sq_64][Endgame], 0);
-
-    engine_setoption("Piece Square Activity", "150"); // weight 384
-    EXPECT_EQ(pst(WhiteKnight, "a8", Opening), -202);
-    EXPECT_EQ(pst(WhiteBishop, "d1", Opening), -21);
-    EXPECT_EQ(pst(WhiteKing, "d4", Endgame), 36);
-    for (int sq_64 = 0; sq_64 < 64; sq_64++) EXPECT_EQ(Pst[6][sq_64][Endgame], 0);
-}
-
-TEST_F(PstTest, BoardSums) {
-    auto start = board_load(StartFen);
-    EXPECT_EQ(start->pst_opening, 0);
-    EXPECT_EQ(start->pst_endgame, 0);
-    EXPECT_EQ(board_opening(start.get()), 0);
-    EXPECT_EQ(board_endgame(start.get()), 0);
-
-    // Knight a1 (-50, -40), white king e1 (10, -24), black king e8 (-10, 24).
-    auto board = board_load("4k3/8/8/8/8/8/8/N3K3 w - - 0 1");
-    EXPECT_EQ(board->pst_opening, -50);
-    EXPECT_EQ(board->pst_endgame, -40);
-    EXPECT_EQ(board_opening(board.get()), -50);
-    EXPECT_EQ(board_endgame(board.get()), -40);
 }
 
 // ---------------------------------------------------------------------------

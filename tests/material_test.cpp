@@ -85,30 +85,30 @@ TEST_F(MaterialTest, SignatureRecords) {
         {"KRKRP", "r3k3/4p3/8/8/8/8/8/R3K3 w - - 0 1", EndingKRKRP, 0, 0, 0, 2, 16, 213, -75, -80},
         {"KPKQ", "3qk3/8/8/8/8/8/4P3/4K3 w - - 0 1", EndingKPKQ, 0, WB | BP, 0, 16, 16, 213, -920,
          -930},
-        {"knight and pawn against rook", "r3k3/8/8/8/8/8/4P3/1N2K3 w - - 0 1", EndingNone, 0, NP,
-         0, 4, 2, 224, -110, -130},
-        {"rook and pawn against rook and knight", "rn2k3/8/8/8/8/8/4P3/R3K3 w - - 0 1",
-         EndingNone, 0, 0, 0, 8, 2, 203, -270, -240},
+        {"knight and pawn against rook", "r3k3/8/8/8/8/8/4P3/1N2K3 w - - 0 1", EndingNone, 0, NP, 0,
+         4, 2, 224, -110, -130},
+        {"rook and pawn against rook and knight", "rn2k3/8/8/8/8/8/4P3/R3K3 w - - 0 1", EndingNone,
+         0, 0, 0, 8, 2, 203, -270, -240},
         {"bishop and pawn against knight", "1n2k3/8/8/8/8/8/4P3/2B1K3 w - - 0 1", EndingNone, 0,
          WB | BP, 0, 4, 0, 235, 75, 100},
         {"two bishops and a pawn against a knight", "4kn2/8/8/8/8/8/4P3/2BBK3 w - - 0 1",
          EndingNone, 0, WB, 0, 16, 0, 224, 445, 485},
-        {"three majors' weight", "3qkb2/8/8/8/8/8/8/R2QK3 w - - 0 1", EndingNone, 0, KS, KS, 16,
-         2, 139, 165, 190},
+        {"three majors' weight", "3qkb2/8/8/8/8/8/8/R2QK3 w - - 0 1", EndingNone, 0, KS, KS, 16, 2,
+         139, 165, 190},
         {"queen and knight against queen and bishop", "3qkb2/8/8/8/8/8/8/3QKN2 w - - 0 1",
          EndingNone, 0, KS, KS, 2, 2, 149, 0, 0},
-        {"the same with a white pawn", "3qkb2/8/8/8/8/8/4P3/3QKN2 w - - 0 1", EndingNone, 0, KS,
-         KS, 8, 2, 149, 75, 90},
+        {"the same with a white pawn", "3qkb2/8/8/8/8/8/4P3/3QKN2 w - - 0 1", EndingNone, 0, KS, KS,
+         8, 2, 149, 75, 90},
         {"queen and bishop against queen, knight and pawn", "3qkn2/4p3/8/8/8/8/8/3QKB2 w - - 0 1",
          EndingNone, 0, KS, KS, 2, 8, 149, -75, -90},
         {"exchange: rook against bishop and pawn", "4kb2/4p3/8/8/8/8/8/R3K3 w - - 0 1", EndingNone,
          0, 0, WB | BP, 2, 4, 224, 110, 120},
         {"pawn ending", "4k3/4p3/8/8/8/8/PPP5/4K3 w - - 0 1", EndingNone, 0, WB, WB, 16, 16, 256,
          300, 300},
-        {"bishops, pawns 4 to 2", "4kb2/pp6/8/8/8/8/PPPP4/2B1K3 w - - 0 1", EndingNone, BE,
-         WB | BP, WB | BP, 16, 16, 235, 150, 180},
-        {"bishops, pawns 5 to 2", "4kb2/pp6/8/8/8/8/PPPPP3/2B1K3 w - - 0 1", EndingNone, 0,
-         WB | BP, WB | BP, 16, 16, 235, 225, 270},
+        {"bishops, pawns 4 to 2", "4kb2/pp6/8/8/8/8/PPPP4/2B1K3 w - - 0 1", EndingNone, BE, WB | BP,
+         WB | BP, 16, 16, 235, 150, 180},
+        {"bishops, pawns 5 to 2", "4kb2/pp6/8/8/8/8/PPPPP3/2B1K3 w - - 0 1", EndingNone, 0, WB | BP,
+         WB | BP, 16, 16, 235, 225, 270},
     };
     for (const signature_case_t& c : cases) {
         SCOPED_TRACE(c.name);
@@ -230,7 +230,7 @@ TEST_F(MaterialTest, MaterialWeight) {
 
 TEST_F(MaterialTest, ExchangeBonusOption) {
     // Not listed to the controller, yet it sets the exchange bonus.
-    const char* ahead = "4kb2/4p3/8/8/8/8/8/R3K3 w - - 0 1";  // more pieces, fewer pawns
+    const char* ahead = "4kb2/4p3/8/8/8/8/8/R3K3 w - - 0 1";   // more pieces, fewer pawns
     const char* behind = "r3k3/8/8/8/8/8/3P4/2N1K3 w - - 0 1"; // fewer pieces, more pawns
     EXPECT_EQ(computed(behind).opening, -110);
     EXPECT_EQ(computed(behind).endgame, -130);

@@ -127,6 +127,8 @@ TEST_F(PawnTest, StructureRecords) {
         {"d4 candidate", "4k3/8/4p3/8/2PP4/8/8/4K3 w - - 0 1", 35, 45, 0, 0, 0x04, 0, 0, 0},
         {"d4 no candidate", "4k3/8/8/4p3/2PP4/8/8/4K3 w - - 0 1", 25, 25, 0, 0, 0x04, 0, 0, 0},
         {"d5 e5 f4", "4k3/8/8/3PP3/5P2/8/8/4K3 w - - 0 1", 10, 10, 0, 0, 0x38, 0, 0, 0},
+        {"duos that are also linked", "4k3/8/8/8/3PP3/2P2P2/8/4K3 w - - 0 1", 9, 9, 0, 0, 0x3C, 0,
+         0, 0},
         {"h-file pair", "4k3/8/8/7P/8/7P/8/4K3 w - - 0 1", -40, -60, 0, 0, 0x80, 0, 0x8B, 0},
         {"lone file with enemy neighbour ahead", "4k3/8/6p1/8/8/8/7P/4K3 w - - 0 1", 0, 0, 1, 0, 0,
          0, 0, 0},

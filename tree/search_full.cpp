@@ -121,12 +121,6 @@ int bound_of(int value, int old_alpha, int beta) {
     return BoundExact;
 }
 
-int16_t root_value16(int value) {
-    if (value < -32767) return -32767;
-    if (value > 32767) return 32767;
-    return static_cast<int16_t>(value);
-}
-
 bool corner_king_stalemated(const board_t* board) {
     const int me = board->side_to_move;
     if (board->piece_count[me] != 1 || board->pawn_count[me] != 0) return false;
@@ -359,7 +353,7 @@ int search_full_root(list_t* list, board_t* board, int alpha, int beta, int dept
         int list_value = value;
         if (value <= running_alpha) list_value = alpha;
         if (value >= beta) list_value = beta;
-        list->values[i] = root_value16(list_value);
+        list->values[i] = value_to_int16(list_value);
 
         if (value <= best) continue;
         if (best == ValueNone || value > running_alpha) {

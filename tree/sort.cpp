@@ -70,14 +70,6 @@ constexpr int QuietOffset = 14000;
 constexpr int GoodCaptureOffset = 4000;
 constexpr int BadCaptureOffset = -28000;
 
-int16_t value16(int value) {
-    // A history score can sink far below zero; its ordering value is kept
-    // at the bottom of the range instead of wrapping round to the top.
-    if (value < -32767) return -32767;
-    if (value > 32767) return 32767;
-    return static_cast<int16_t>(value);
-}
-
 int history_index(int move, const board_t* board) {
     return PieceTo12[board->squares[move_from(move)]] * 64 + SquareTo64[move_to(move)];
 }
@@ -119,7 +111,9 @@ void note_quiets(list_t* list, const board_t* board, int thread) {
     if (list->size <= 1) return;
     for (int i = 0; i < list->size; i++) {
         const int move = list->moves[i];
-        list->values[i] = value16(History[thread][history_index(move, board)] - QuietOffset);
+        // A history score can sink far below zero: its ordering value stays
+        // at the bottom of the range instead of wrapping round to the top.
+        list->values[i] = value_to_int16(History[thread][history_index(move, board)] - QuietOffset);
     }
     list_sort(list);
 }
@@ -371,6 +365,6 @@ void note_moves(list_t* list, const board_t* board, int height, int trans_move, 
         } else {
             value = History[thread][history_index(move, board)] - QuietOffset;
         }
-        list->values[i] = value16(value);
+        list->values[i] = value_to_int16(value);
     }
 }
