@@ -14,18 +14,18 @@ constexpr int QueenFlags = BishopBit | RookBit;
 constexpr int Empty = 0;
 constexpr int OffBoard = 16;
 
-constexpr int WhitePawn = WhitePawnBit | WhiteBit;   // 5
-constexpr int BlackPawn = BlackPawnBit | BlackBit;   // 10
-constexpr int WhiteKnight = KnightBit | WhiteBit;    // 17
-constexpr int BlackKnight = KnightBit | BlackBit;    // 18
-constexpr int WhiteBishop = BishopBit | WhiteBit;    // 33
-constexpr int BlackBishop = BishopBit | BlackBit;    // 34
-constexpr int WhiteRook = RookBit | WhiteBit;        // 65
-constexpr int BlackRook = RookBit | BlackBit;        // 66
-constexpr int WhiteQueen = QueenFlags | WhiteBit;    // 97
-constexpr int BlackQueen = QueenFlags | BlackBit;    // 98
-constexpr int WhiteKing = KingBit | WhiteBit;        // 129
-constexpr int BlackKing = KingBit | BlackBit;        // 130
+constexpr int WhitePawn = WhitePawnBit | WhiteBit; // 5
+constexpr int BlackPawn = BlackPawnBit | BlackBit; // 10
+constexpr int WhiteKnight = KnightBit | WhiteBit;  // 17
+constexpr int BlackKnight = KnightBit | BlackBit;  // 18
+constexpr int WhiteBishop = BishopBit | WhiteBit;  // 33
+constexpr int BlackBishop = BishopBit | BlackBit;  // 34
+constexpr int WhiteRook = RookBit | WhiteBit;      // 65
+constexpr int BlackRook = RookBit | BlackBit;      // 66
+constexpr int WhiteQueen = QueenFlags | WhiteBit;  // 97
+constexpr int BlackQueen = QueenFlags | BlackBit;  // 98
+constexpr int WhiteKing = KingBit | WhiteBit;      // 129
+constexpr int BlackKing = KingBit | BlackBit;      // 130
 
 constexpr int PieceNb = 256;
 

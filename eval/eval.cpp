@@ -32,13 +32,12 @@ constexpr int knight_mob_opening[16] = {-16, -12, -8, -4, 0, 4, 8, 12, 16};
 constexpr int knight_mob_endgame[16] = {-16, -12, -8, -4, 0, 4, 8, 12, 16};
 constexpr int bishop_mob_opening[8] = {-15, -10, -5, 0, 5, 10, 15, 20};
 constexpr int bishop_mob_endgame[8] = {-15, -10, -5, 0, 5, 10, 15, 20};
-constexpr int rook_mob_opening[16] = {-14, -12, -10, -8, -6, -4, -2, 0,
-                                      2,   4,   6,   8,   10, 12, 14};
-constexpr int rook_mob_endgame[16] = {-28, -24, -20, -16, -12, -8, -4, 0,
-                                      4,   8,   12,  16,  20,  24, 28};
+constexpr int rook_mob_opening[16] = {-14, -12, -10, -8, -6, -4, -2, 0, 2, 4, 6, 8, 10, 12, 14};
+constexpr int rook_mob_endgame[16] = {-28, -24, -20, -16, -12, -8, -4, 0, 4, 8, 12, 16, 20, 24, 28};
 constexpr int SSpaceWeight[16] = {0, 2, 5, 8, 12, 15, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20};
 constexpr int RookMobilityOffset = 10;
 
+// clang-format off
 constexpr int KnightOutpostMatrix[2][64] = {
     {
         0, 0, 0, 0,  0,  0, 0, 0, // rank 1
@@ -62,6 +61,7 @@ constexpr int KnightOutpostMatrix[2][64] = {
     },
 };
 
+// clang-format on
 constexpr int PawnShelterFront[7] = {72, 70, 64, 54, 40, 22, 0};
 constexpr int PawnShelterOpenSide[7] = {36, 35, 32, 26, 18, 14, 0};
 constexpr int PawnShelterClosedSide[7] = {36, 35, 32, 27, 19, 9, 0};
@@ -151,8 +151,10 @@ score_t patterns(const board_t* board) {
         }
     }
     for (const trapped_rook_t& r : TrappedRooks) {
-        const bool king = on(board, r.king_squares[0], r.king) || on(board, r.king_squares[1], r.king);
-        const bool rook = on(board, r.rook_squares[0], r.rook) || on(board, r.rook_squares[1], r.rook) ||
+        const bool king =
+            on(board, r.king_squares[0], r.king) || on(board, r.king_squares[1], r.king);
+        const bool rook = on(board, r.rook_squares[0], r.rook) ||
+                          on(board, r.rook_squares[1], r.rook) ||
                           on(board, r.rook_squares[2], r.rook);
         if (king && rook) score.add(r.value, 0);
     }
@@ -180,7 +182,8 @@ int knight_outpost(const board_t* board, int sq, int me, int opp) {
     const int base = KnightOutpostMatrix[me][SquareTo64[sq]];
     const int inc = PawnMoveInc[me];
     const int pawn = PawnMake[me];
-    const int protectors = (board->squares[sq - inc - 1] == pawn) + (board->squares[sq - inc + 1] == pawn);
+    const int protectors =
+        (board->squares[sq - inc - 1] == pawn) + (board->squares[sq - inc + 1] == pawn);
     int outpost = 0;
     if (protectors == 1) outpost = base;
     if (protectors == 2) outpost = base + base / 2;
@@ -188,7 +191,8 @@ int knight_outpost(const board_t* board, int sq, int me, int opp) {
     return outpost;
 }
 
-score_t activity(const board_t* board, const material_info_t* mat, const pawn_info_t* pawn, int me) {
+score_t activity(const board_t* board, const material_info_t* mat, const pawn_info_t* pawn,
+                 int me) {
     const int opp = colour_opp(me);
     const int opp_king = king_square(board, opp);
     const int forward = PawnMoveInc[me];
@@ -212,13 +216,16 @@ score_t activity(const board_t* board, const material_info_t* mat, const pawn_in
             score.add(knight_outpost(board, sq, me, opp), 0);
             if (enemy_half) space_count++, space_weight += 1;
         } else if (piece_is_bishop(piece)) {
-            const int mob = ray_mobility(board, sq, forward - 1, me) + ray_mobility(board, sq, forward + 1, me);
+            const int mob =
+                ray_mobility(board, sq, forward - 1, me) + ray_mobility(board, sq, forward + 1, me);
             score.add(bishop_mob_opening[mob], bishop_mob_endgame[mob]);
             if (enemy_half) space_count++, space_weight += 1;
         } else if (piece_is_rook(piece)) {
             int mob = 0;
-            for (const int* inc = RookInc; *inc != 0; inc++) mob += ray_mobility(board, sq, *inc, me);
-            score.add(rook_mob_opening[mob] - RookMobilityOffset, rook_mob_endgame[mob] - RookMobilityOffset);
+            for (const int* inc = RookInc; *inc != 0; inc++)
+                mob += ray_mobility(board, sq, *inc, me);
+            score.add(rook_mob_opening[mob] - RookMobilityOffset,
+                      rook_mob_endgame[mob] - RookMobilityOffset);
             const int file = square_file(sq);
             if (board->pawn_file_bits[me][file] == 0) {
                 score.add(10, 10);
@@ -341,7 +348,8 @@ score_t passed_pawns(const board_t* board, const pawn_info_t* pawn, int me) {
             value = FreePasser;
         }
         score.add(0, 20);
-        value += 20 * distance(ahead, king_square(board, opp)) - 5 * distance(ahead, king_square(board, me));
+        value += 20 * distance(ahead, king_square(board, opp)) -
+                 5 * distance(ahead, king_square(board, me));
         if (value > 0) score.add(0, quad(0, value, rank));
     }
     return score;
@@ -429,8 +437,10 @@ int evaluate(board_t* board, int alpha, int beta, int thread, eval_terms_t* term
 
     const score_t white_activity = activity(board, &mat, &pawn, White);
     const score_t black_activity = activity(board, &mat, &pawn, Black);
-    terms->activity[0] = weighted(white_activity.opening, black_activity.opening, PieceActivityWeight);
-    terms->activity[1] = weighted(white_activity.endgame, black_activity.endgame, PieceActivityWeight);
+    terms->activity[0] =
+        weighted(white_activity.opening, black_activity.opening, PieceActivityWeight);
+    terms->activity[1] =
+        weighted(white_activity.endgame, black_activity.endgame, PieceActivityWeight);
     opening += terms->activity[0], endgame += terms->activity[1];
 
     value = blend(opening, endgame, phase);

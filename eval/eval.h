@@ -10,14 +10,14 @@ struct eval_terms_t {
     int pattern[2];
     int tempo[2];
     int pawn[2];
-    int king[2];         // king safety (opening only), after its weight
-    int passed[2];       // after its weight
-    int activity[2];     // after its weight
+    int king[2];     // king safety (opening only), after its weight
+    int passed[2];   // after its weight
+    int activity[2]; // after its weight
     int phase;
-    int scale[2];        // the draw factors, sixteenths
-    int blended;         // before draw scaling
-    int lazy_exit;       // 0 none, 1 or 2 for the lazy exit taken
-    int value;           // the result, from the side to move's point of view
+    int scale[2];  // the draw factors, sixteenths
+    int blended;   // before draw scaling
+    int lazy_exit; // 0 none, 1 or 2 for the lazy exit taken
+    int value;     // the result, from the side to move's point of view
 };
 
 void eval_init();

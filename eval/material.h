@@ -7,10 +7,34 @@
 #include "board/board.h"
 
 enum ending_t : uint8_t {
-    EndingNone, EndingKK, EndingKBK, EndingKKB, EndingKNK, EndingKKN, EndingKPK, EndingKKP,
-    EndingKQKQ, EndingKQKP, EndingKPKQ, EndingKRKR, EndingKRKP, EndingKPKR, EndingKBKB,
-    EndingKBKP, EndingKPKB, EndingKBPK, EndingKKBP, EndingKNKN, EndingKNKP, EndingKPKN,
-    EndingKNPK, EndingKKNP, EndingKRPKR, EndingKRKRP, EndingKBPKB, EndingKBKBP,
+    EndingNone,
+    EndingKK,
+    EndingKBK,
+    EndingKKB,
+    EndingKNK,
+    EndingKKN,
+    EndingKPK,
+    EndingKKP,
+    EndingKQKQ,
+    EndingKQKP,
+    EndingKPKQ,
+    EndingKRKR,
+    EndingKRKP,
+    EndingKPKR,
+    EndingKBKB,
+    EndingKBKP,
+    EndingKPKB,
+    EndingKBPK,
+    EndingKKBP,
+    EndingKNKN,
+    EndingKNKP,
+    EndingKPKN,
+    EndingKNPK,
+    EndingKKNP,
+    EndingKRPKR,
+    EndingKRKRP,
+    EndingKBPKB,
+    EndingKBKBP,
 };
 
 constexpr int DrawCandidateFlag = 1 << 0;

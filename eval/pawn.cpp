@@ -170,7 +170,8 @@ void pawn_init_bit() {
         BitGE[rank] = on_board ? ge : 0;
         BitRank1[rank] = on_board ? rank_bit(rank + 1) : 0;
         BitRank2[rank] = on_board ? rank_bit(rank + 1) | rank_bit(rank + 2) : 0;
-        BitRank3[rank] = on_board ? rank_bit(rank + 1) | rank_bit(rank + 2) | rank_bit(rank + 3) : 0;
+        BitRank3[rank] =
+            on_board ? rank_bit(rank + 1) | rank_bit(rank + 2) | rank_bit(rank + 3) : 0;
     }
     for (int b = 0; b < 256; b++) {
         int first = Rank8, last = Rank1, count = 0, rev = 0;
@@ -191,9 +192,7 @@ void pawn_init_bit() {
     }
 }
 
-void pawn_parameter() {
-    PawnStructureWeight = (option_get_int("Pawn Structure") * 256 + 50) / 100;
-}
+void pawn_parameter() { PawnStructureWeight = (option_get_int("Pawn Structure") * 256 + 50) / 100; }
 
 void pawn_init() {
     pawn_parameter();

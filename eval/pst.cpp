@@ -16,14 +16,20 @@ static const int KingLine[8] = {-3, -1, +0, +1, +1, +0, -1, -3};
 static const int KingFile[8] = {+3, +4, +2, +0, +0, +2, +4, +3};
 static const int KingRank[8] = {+1, +0, -2, -3, -4, -5, -6, -7};
 
-enum { WhitePawn12 = 0, WhiteKnight12 = 2, WhiteBishop12 = 4, WhiteRook12 = 6, WhiteQueen12 = 8,
-       WhiteKing12 = 10 };
+enum {
+    WhitePawn12 = 0,
+    WhiteKnight12 = 2,
+    WhiteBishop12 = 4,
+    WhiteRook12 = 6,
+    WhiteQueen12 = 8,
+    WhiteKing12 = 10
+};
 
-static int weight_from_option(const char name[]) {
-    return (option_get_int(name) * 256 + 50) / 100;
+static int weight_from_option(const char name[]) { return (option_get_int(name) * 256 + 50) / 100; }
+
+static int16_t& pst_entry(int piece_12, int sq_64, int stage) {
+    return Pst[piece_12][sq_64][stage];
 }
-
-static int16_t& pst_entry(int piece_12, int sq_64, int stage) { return Pst[piece_12][sq_64][stage]; }
 
 static void pst_scale(int piece_12, int stage, int weight) {
     for (int sq_64 = 0; sq_64 < 64; sq_64++) {
@@ -33,7 +39,8 @@ static void pst_scale(int piece_12, int stage, int weight) {
 }
 
 static void pst_add(int piece_12, int sq_64, int stage, int value) {
-    pst_entry(piece_12, sq_64, stage) = static_cast<int16_t>(pst_entry(piece_12, sq_64, stage) + value);
+    pst_entry(piece_12, sq_64, stage) =
+        static_cast<int16_t>(pst_entry(piece_12, sq_64, stage) + value);
 }
 
 static int sq64(int file, int rank) { return rank * 8 + file; }
@@ -57,7 +64,8 @@ static void build_knight(int piece_weight) {
     for (int sq_64 = 0; sq_64 < 64; sq_64++) {
         const int file = sq_64 & 7, rank = sq_64 >> 3;
         const int line = 5 * (KnightLine[file] + KnightLine[rank]);
-        pst_entry(WhiteKnight12, sq_64, Opening) = static_cast<int16_t>(line + 5 * KnightRank[rank]);
+        pst_entry(WhiteKnight12, sq_64, Opening) =
+            static_cast<int16_t>(line + 5 * KnightRank[rank]);
         pst_entry(WhiteKnight12, sq_64, Endgame) = static_cast<int16_t>(line);
     }
     pst_add(WhiteKnight12, sq64(0, 7), Opening, -100);

@@ -135,7 +135,8 @@ void scale_for_colour(const board_t* board, const material_info_t* mat, const pa
         const int file = front & 0xF;
         if (file == FileA || file == FileH) {
             const int prom = PromoteRank[me] | file;
-            if (distance(prom, opp_king) <= 1 && !has_bishop_on_colour(board, me, square_colour(prom))) {
+            if (distance(prom, opp_king) <= 1 &&
+                !has_bishop_on_colour(board, me, square_colour(prom))) {
                 scale[me] = 0;
             }
         }
@@ -297,7 +298,8 @@ bool kpk_draw(int pawn, int king, int defender, int flag) {
 
     if (defender == pawn + 16) {
         if (rank <= Rank6) return true;
-        if (pawn_to_move) return king_behind ? true : rook_pawn_draw(pawn, king, defender, pawn_to_move);
+        if (pawn_to_move)
+            return king_behind ? true : rook_pawn_draw(pawn, king, defender, pawn_to_move);
         return king_behind ? rook_pawn_draw(pawn, king, defender, pawn_to_move) : true;
     }
     if (defender == pawn + 32) {

@@ -125,7 +125,7 @@ void add_castle_checks(list_t* list, board_t* board) {
     }
 }
 
-}  // namespace
+} // namespace
 
 void gen_quiet_checks(list_t* list, board_t* board) {
     list_clear(list);

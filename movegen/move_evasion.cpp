@@ -13,8 +13,8 @@
 namespace {
 
 struct evasion_t {
-    list_t* list;     // null when only the existence of an answer matters
-    bool legal;       // test attacks and pins here
+    list_t* list; // null when only the existence of an answer matters
+    bool legal;   // test attacks and pins here
     bool found;
 };
 
@@ -123,7 +123,7 @@ bool gen_evasions(evasion_t* ev, board_t* board, const attack_t* attack) {
     return false;
 }
 
-}  // namespace
+} // namespace
 
 void gen_legal_evasions(list_t* list, board_t* board, const attack_t* attack) {
     list_clear(list);

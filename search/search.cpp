@@ -93,8 +93,8 @@ void start_line(int thread, int depth) {
 // line 0 falls inside it. delta only grows during a search.
 void aspiration(int thread, int depth, int* alpha, int* beta, int* delta) {
     for (;;) {
-        search_full_root(&SearchRoot[thread].root_list, &SearchCurrent[thread].board, *alpha,
-                         *beta, depth, depth == 1 ? 1 : 0, thread);
+        search_full_root(&SearchRoot[thread].root_list, &SearchCurrent[thread].board, *alpha, *beta,
+                         depth, depth == 1 ? 1 : 0, thread);
         const int value = SearchBest[thread][0].value;
         if (value_is_mate(value)) return;
         if (value <= *alpha) {
@@ -493,7 +493,8 @@ void start_suspend_threads() {
         ThreadIds[t] = t;
         Park[t].wakes = Park[t].seen = 0;
         const int error = pthread_create(&Workers[t], nullptr, search_thread, &ThreadIds[t]);
-        if (error != 0) my_fatal("start_suspend_threads(): pthread_create(): %s\n", strerror(error));
+        if (error != 0)
+            my_fatal("start_suspend_threads(): pthread_create(): %s\n", strerror(error));
         // Nobody joins a worker: it says it has ended through its exited
         // flag, and a quit leaves it to the end of the process.
         pthread_detach(Workers[t]);

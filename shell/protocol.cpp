@@ -225,8 +225,8 @@ void send_best_move() {
     }
     const search_current_t* main = &SearchCurrent[0];
     send("info time %.0f nodes %lld nps %.0f cpuload %.0f",
-         main->time.load(std::memory_order_relaxed) * 1000.0, static_cast<long long>(nodes),
-         speed, main->cpu_usage.load(std::memory_order_relaxed) * 1000.0);
+         main->time.load(std::memory_order_relaxed) * 1000.0, static_cast<long long>(nodes), speed,
+         main->cpu_usage.load(std::memory_order_relaxed) * 1000.0);
     trans_stats(Trans);
 
     // The deepest result wins, then the higher value, then the lower thread.

@@ -17,9 +17,7 @@
 
 namespace {
 
-int sq(const char* name) {
-    return 16 * (4 + name[1] - '1') + 4 + name[0] - 'a';
-}
+int sq(const char* name) { return 16 * (4 + name[1] - '1') + 4 + name[0] - 'a'; }
 
 // The position as an 8x8 grid of FEN letters ('.' empty), [file][rank].
 struct grid_t {
@@ -45,22 +43,16 @@ struct grid_t {
     char get(int file, int rank) const { return inside(file, rank) ? at[file][rank] : '#'; }
 };
 
-bool is_white(char c) {
-    return c >= 'A' && c <= 'Z';
-}
+bool is_white(char c) { return c >= 'A' && c <= 'Z'; }
 bool of_colour(char c, int colour) {
     return c != '.' && c != '#' && is_white(c) == (colour == White);
 }
-char kind(char c) {
-    return static_cast<char>(c | 0x20);
-}
+char kind(char c) { return static_cast<char>(c | 0x20); }
 bool slides(char c, int dx, int dy) {
     const bool diagonal = dx != 0 && dy != 0;
     return kind(c) == 'q' || kind(c) == (diagonal ? 'b' : 'r');
 }
-int mailbox(int file, int rank) {
-    return 16 * (4 + rank) + 4 + file;
-}
+int mailbox(int file, int rank) { return 16 * (4 + rank) + 4 + file; }
 
 const int Directions[8][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
 const int Jumps[8][2] = {{1, 2}, {2, 1}, {-1, 2}, {-2, 1}, {1, -2}, {2, -1}, {-1, -2}, {-2, -1}};
@@ -111,9 +103,7 @@ bool pinned(const grid_t& g, int file, int rank, int colour) {
     return of_colour(beyond, colour ^ 1) && slides(beyond, ux, uy);
 }
 
-int king_distance(int dx, int dy) {
-    return std::max(std::abs(dx), std::abs(dy));
-}
+int king_distance(int dx, int dy) { return std::max(std::abs(dx), std::abs(dy)); }
 
 // Unit steps (dx, dy) of a knight-free piece kind: 1 bishop, 2 rook, 3 queen.
 std::vector<std::pair<int, int>> slider_steps(int code) {

@@ -27,9 +27,7 @@ namespace {
 
 // Mailbox square from a file 0..7 and a rank 0..7, computed here rather
 // than through the engine's helpers.
-int square_at(int file, int rank) {
-    return 16 * (4 + rank) + 4 + file;
-}
+int square_at(int file, int rank) { return 16 * (4 + rank) + 4 + file; }
 
 } // namespace
 

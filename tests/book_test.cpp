@@ -66,9 +66,7 @@ std::string encode(const std::vector<entry_t>& entries) {
     return bytes;
 }
 
-uint64_t key_of(const std::string& fen) {
-    return board_load(fen)->key;
-}
+uint64_t key_of(const std::string& fen) { return board_load(fen)->key; }
 
 // Every entry of the book file, read independently of the engine.
 std::vector<entry_t> read_book(const std::string& path) {
@@ -83,9 +81,7 @@ std::vector<entry_t> read_book(const std::string& path) {
     return entries;
 }
 
-bool file_exists(const std::string& path) {
-    return access(path.c_str(), R_OK) == 0;
-}
+bool file_exists(const std::string& path) { return access(path.c_str(), R_OK) == 0; }
 
 class book_test : public ::testing::Test {
   protected:

@@ -170,9 +170,7 @@ std::vector<book_line_t> book_lines() {
     return lines;
 }
 
-void load_and_drop(const std::string& fen) {
-    board_load(fen);
-}
+void load_and_drop(const std::string& fen) { board_load(fen); }
 
 } // namespace
 

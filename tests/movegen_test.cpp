@@ -38,9 +38,7 @@ namespace {
 // ---------------------------------------------------------------------------
 // Helpers
 
-std::vector<int> moves_of(const list_t& list) {
-    return {list.moves, list.moves + list.size};
-}
+std::vector<int> moves_of(const list_t& list) { return {list.moves, list.moves + list.size}; }
 
 std::vector<int> sorted(std::vector<int> moves) {
     std::sort(moves.begin(), moves.end());
@@ -159,9 +157,7 @@ struct diff_t {
     }
 };
 
-int bounded(int count, int size) {
-    return std::max(0, std::min(count, size - 1));
-}
+int bounded(int count, int size) { return std::max(0, std::min(count, size - 1)); }
 
 // The first field in which the two boards differ, or "". Lists are compared
 // entry by entry up to and including their terminator.

@@ -60,7 +60,7 @@ TEST_F(OptionTest, GettersConvertText) {
         bool as_bool;
     } const cases[] = {
         {"12abc", 12, false}, {"abc", 0, false}, {"  -7", -7, false}, {"YES", 0, true},
-        {"true", 0, true},    {"1", 1, true},     {"on", 0, false},   {"false", 0, false},
+        {"true", 0, true},    {"1", 1, true},    {"on", 0, false},    {"false", 0, false},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(option_set("Delta Margin", c.value));

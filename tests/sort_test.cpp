@@ -58,9 +58,7 @@ int promote_order(int move) {
     return order[(move >> 12) & 3];
 }
 
-bool is_under_promotion(int move) {
-    return move_is_promote(move) && ((move >> 12) & 3) != 3;
-}
+bool is_under_promotion(int move) { return move_is_promote(move) && ((move >> 12) & 3) != 3; }
 
 bool is_tactical(int move, const board_t* board) {
     return move_is_promote(move) || move_is_en_passant(move) ||
@@ -91,9 +89,7 @@ int history_index(int move, const board_t* board) {
 
 // Ordering values are 16 bits; a history sunk far below zero stays at the
 // bottom instead of wrapping round to the top.
-int clamp16(int value) {
-    return std::max(-32767, std::min(32767, value));
-}
+int clamp16(int value) { return std::max(-32767, std::min(32767, value)); }
 
 int note_value(int move, const board_t* board, int height, int trans_move) {
     if (move == trans_move) return 32766;
@@ -285,9 +281,7 @@ int parse(const std::string& text, board_t* board) {
 // The bare code of a move between two squares, legal here or not: table
 // moves and killers that come from other positions, or the previous move
 // that brought the opponent's man to `to`.
-int code(int from, int to) {
-    return move_make(from, to);
-}
+int code(int from, int to) { return move_make(from, to); }
 
 // White: Ke1, Rg1, Nc3, Pe4. Black: Ke8, Qd5, Pb5, Pg6, Ph7. Good captures
 // exd5 (29) and Nxd5 (28); Nxb5 (the queen guards b5) and Rxg6 (h7 guards

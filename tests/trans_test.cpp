@@ -21,9 +21,7 @@ constexpr uint32_t Entries4MB = (1u << 18) + 3;
 
 // A key whose cluster starts at `index` (the low 32 bits) and whose other
 // bits tell keys of one cluster apart.
-uint64_t key_at(uint32_t index, uint32_t tag) {
-    return static_cast<uint64_t>(tag) << 32 | index;
-}
+uint64_t key_at(uint32_t index, uint32_t tag) { return static_cast<uint64_t>(tag) << 32 | index; }
 
 struct found_t {
     bool found;

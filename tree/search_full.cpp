@@ -15,9 +15,9 @@
 #include "movegen/move_do.h"
 #include "search/search.h"
 #include "search/trans.h"
+#include "see.h"
 #include "shell/option.h"
 #include "shell/util.h"
-#include "see.h"
 #include "sort.h"
 
 namespace {
@@ -46,7 +46,8 @@ void init_reductions() {
         for (int m = 0; m < DepthMax; m++) {
             int pv = 0, other = 0;
             if (d != 0 && m != 0) {
-                const double pv_product = log(static_cast<double>(d)) * log(static_cast<double>(m)) / 3.0;
+                const double pv_product =
+                    log(static_cast<double>(d)) * log(static_cast<double>(m)) / 3.0;
                 const double product =
                     0.4 * log(static_cast<double>(m)) * (log(static_cast<double>(d)) + 1.0);
                 pv = pv_product < 1.0 ? 0 : static_cast<int>(floor(pv_product));
@@ -214,8 +215,8 @@ bool trans_cutoff(probe_t* p, int depth, int height, int alpha, int beta, int* v
     return (p->bound & BoundUpper) != 0 && p->value <= alpha;
 }
 
-bool null_move_allowed(const board_t* board, const probe_t* p, bool in_check, int depth,
-                       int alpha, int beta, int thread) {
+bool null_move_allowed(const board_t* board, const probe_t* p, bool in_check, int depth, int alpha,
+                       int beta, int thread) {
     const int null_depth = depth - NullReduction - depth / 4;
     if (p->move != NoMove && (p->bound & BoundUpper) != 0 && p->depth >= null_depth &&
         p->value < beta) {
@@ -296,8 +297,8 @@ void search_full_init(list_t* list, board_t* board, int thread) {
     list_sort(list);
 }
 
-int search_full_root(list_t* list, board_t* board, int alpha, int beta, int depth,
-                     int search_type, int thread) {
+int search_full_root(list_t* list, board_t* board, int alpha, int beta, int depth, int search_type,
+                     int thread) {
     search_count_root(thread);
     search_current_t* current = &SearchCurrent[thread];
     search_root_t* root = &SearchRoot[thread];
@@ -513,25 +514,24 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
         move_do(board, move, &undo);
         const int child_height = height + 1;
         if (!pv_node || best == ValueNone) {
-            value = search_child(board, move, running_alpha, beta, new_depth - reduction,
-                                 child_height, child_pv, -node_type, child_capture_extended,
-                                 thread);
+            value =
+                search_child(board, move, running_alpha, beta, new_depth - reduction, child_height,
+                             child_pv, -node_type, child_capture_extended, thread);
             if (value >= beta && research) {
                 value = search_child(board, move, running_alpha, beta, new_depth, child_height,
                                      child_pv, -node_type, child_capture_extended, thread);
             }
         } else {
-            value = search_child(board, move, running_alpha, running_alpha + 1,
-                                 new_depth - reduction, child_height, child_pv, NodeCut,
-                                 child_capture_extended, thread);
+            value =
+                search_child(board, move, running_alpha, running_alpha + 1, new_depth - reduction,
+                             child_height, child_pv, NodeCut, child_capture_extended, thread);
             if (value > running_alpha) {
                 const int full_depth = research ? new_depth - reduction : new_depth;
                 value = search_child(board, move, running_alpha, beta, full_depth, child_height,
                                      child_pv, NodePV, child_capture_extended, thread);
                 if (research && value >= beta) {
-                    value = search_child(board, move, running_alpha, beta, new_depth,
-                                         child_height, child_pv, NodePV, child_capture_extended,
-                                         thread);
+                    value = search_child(board, move, running_alpha, beta, new_depth, child_height,
+                                         child_pv, NodePV, child_capture_extended, thread);
                 }
             }
         }
@@ -598,8 +598,8 @@ int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, 
         best = value;
         if (value > alpha) {
             if (value >= beta) {
-                trans_store(Trans, board->key, NoMove, 0, BoundLower,
-                            value_to_trans(value, height), thread);
+                trans_store(Trans, board->key, NoMove, 0, BoundLower, value_to_trans(value, height),
+                            thread);
                 return value;
             }
             running_alpha = value;
@@ -626,8 +626,8 @@ int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, 
 
         undo_t undo;
         move_do(board, move, &undo);
-        value = -full_quiescence(board, -beta, -running_alpha, depth - 1, height + 1, child_pv,
-                                 thread);
+        value =
+            -full_quiescence(board, -beta, -running_alpha, depth - 1, height + 1, child_pv, thread);
         move_undo(board, move, &undo);
 
         if (value > best) {

@@ -102,7 +102,7 @@ int see_rec(alists_t alists, const board_t* board, int colour, int to, int piece
     return gain > 0 ? gain : 0;
 }
 
-}  // namespace
+} // namespace
 
 int see_move(int move, const board_t* board) {
     const int from = move_from(move);

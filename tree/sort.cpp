@@ -56,12 +56,11 @@ constexpr int PosCheckQS = 10;
 constexpr int PosCaptureQS = 13;
 
 constexpr int Code[16] = {
-    StageLegalEvasion, StageEnd,                                         // 0: in check
-    StageTrans,        StageGoodCapture, StageKiller, StageQuiet,        // 2: full width
-    StageBadCapture,   StageEnd,
-    StageEvasionQS,    StageEnd,                                         // 8: quiescence, in check
-    StageCaptureQS,    StageCheckQS,     StageEnd,                       // 10: with checks
-    StageCaptureQS,    StageEnd,                                         // 13: captures only
+    StageLegalEvasion, StageEnd,                                     // 0: in check
+    StageTrans,        StageGoodCapture, StageKiller,    StageQuiet, // 2: full width
+    StageBadCapture,   StageEnd,         StageEvasionQS, StageEnd,   // 8: quiescence, in check
+    StageCaptureQS,    StageCheckQS,     StageEnd,                   // 10: with checks
+    StageCaptureQS,    StageEnd,                                     // 13: captures only
     StageNone,
 };
 
@@ -264,8 +263,8 @@ void sort_init(sort_t* sort, board_t* board, const attack_t* attack, int height,
     sort->refutation_move = NoMove;
     if (last_move != NoMove && last_move != NullMove) {
         const int piece = board->squares[move_to(last_move)];
-        sort->refutation_move = Refutation[thread][PieceTo12[piece]][(last_move >> 6) & 63]
-                                          [last_move & 63];
+        sort->refutation_move =
+            Refutation[thread][PieceTo12[piece]][(last_move >> 6) & 63][last_move & 63];
     }
     sort->move_value = HistoryMax;
 
