@@ -28,12 +28,12 @@ passed=0
 failed=0
 status=0
 
-configure_and_build() { # dir, cmake options...
-    local dir=$1
-    shift
+configure_and_build() { # dir, targets ("all" for everything), cmake options...
+    local dir=$1 targets=$2
+    shift 2
     echo "=== build $dir"
     cmake -S . -B "build/$dir" -DCMAKE_BUILD_TYPE=Release "$@" >"build/$dir.configure.log" 2>&1 &&
-        cmake --build "build/$dir" -j "$jobs" >"build/$dir.build.log" 2>&1
+        cmake --build "build/$dir" -j "$jobs" --target $targets >"build/$dir.build.log" 2>&1
     local rc=$?
     if [ $rc -ne 0 ]; then
         cat "build/$dir.configure.log" "build/$dir.build.log" | tail -40
@@ -67,14 +67,16 @@ run_ctest() { # dir, ctest options...
 }
 
 mkdir -p build
-if configure_and_build release -DVIREO_TESTS=ON; then run_ctest release; fi
-if configure_and_build asan -DVIREO_TESTS=ON -DVIREO_SANITIZE=address,undefined; then
+if configure_and_build release all -DVIREO_TESTS=ON; then run_ctest release; fi
+if configure_and_build asan all -DVIREO_TESTS=ON -DVIREO_SANITIZE=address,undefined; then
     run_ctest asan -E "e2e\.test_(game|stockfish_perft|perft_suite|bench)"
 fi
-if configure_and_build tsan -DVIREO_TESTS=ON -DVIREO_SANITIZE=thread; then
+# Under the thread sanitizer: the table shared by all threads and the
+# multi-threaded search end to end.
+if configure_and_build tsan "trans_test vireo_x64" -DVIREO_TESTS=ON -DVIREO_SANITIZE=thread; then
     run_ctest tsan -R "Trans|e2e\.test_threads"
 fi
-if configure_and_build sse2 -DVIREO_TESTS=ON -DVIREO_ARCH=sse2; then
+if configure_and_build sse2 all -DVIREO_TESTS=ON -DVIREO_ARCH=sse2; then
     run_ctest sse2 -E "e2e\."
 fi
 
