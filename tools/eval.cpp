@@ -5,14 +5,12 @@
 // point of view) on the last line: "score N".
 
 #include <cstdio>
+#include <initializer_list>
 
 #include "board/fen.h"
 #include "eval/eval.h"
-#include "eval/material.h"
-#include "eval/pawn.h"
-#include "eval/pst.h"
-#include "search/search.h"
 #include "shell/main.h"
+#include "shell/protocol.h"
 
 static void row(const char name[], const int term[2]) {
     printf("%-16s %7d %7d\n", name, term[0], term[1]);
@@ -24,13 +22,15 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     main_init();
-    NumberThreads = 1;
-    pawn_init();
-    pawn_alloc();
-    material_init();
-    material_alloc();
-    pst_init();
-    eval_init();
+    // The engine's own first-use initialisation builds the tables the
+    // evaluation reads; only its replies are not wanted here.
+    send_set_output(fopen("/dev/null", "w"));
+    for (const char* command : {"setoption name Hash value 4", "setoption name OwnBook value false",
+                                "setoption name Number of Threads value 1", "isready"}) {
+        char line[64];
+        snprintf(line, sizeof(line), "%s", command);
+        protocol_execute(line);
+    }
 
     static board_t board;
     board_from_fen(&board, argv[1]);

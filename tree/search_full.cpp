@@ -109,6 +109,20 @@ bool mate_distance(board_t* board, int* alpha, int* beta, int height, int* value
     return false;
 }
 
+// What every node does first: count itself (and maybe poll), then look for
+// a draw and narrow the window to the mates still possible. True with
+// *value set when that already decides the node.
+bool node_head(board_t* board, int* alpha, int* beta, int height, uint16_t pv[], int thread,
+               int* value) {
+    pv[0] = NoMove;
+    search_count_node(thread, height);
+    if (board_is_repetition(board) || recog_draw(board, thread)) {
+        *value = ValueDraw;
+        return true;
+    }
+    return mate_distance(board, alpha, beta, height, value);
+}
+
 void search_count_root(int thread) {
     search_current_t* current = &SearchCurrent[thread];
     current->nodes.store(current->nodes.load(std::memory_order_relaxed) + 1,
@@ -391,14 +405,8 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
         return full_quiescence(board, alpha, beta, 0, height, pv, thread);
     }
 
-    pv[0] = NoMove;
-    search_count_node(thread, height);
-
-    if (board_is_repetition(board)) return ValueDraw;
-    if (recog_draw(board, thread)) return ValueDraw;
-
     int value;
-    if (mate_distance(board, &alpha, &beta, height, &value)) return value;
+    if (node_head(board, &alpha, &beta, height, pv, thread, &value)) return value;
     const int old_alpha = alpha;
 
     probe_t p = probe(board, thread);
@@ -566,13 +574,8 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
 
 int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, uint16_t pv[],
                     int thread) {
-    pv[0] = NoMove;
-    search_count_node(thread, height);
-    if (board_is_repetition(board)) return ValueDraw;
-    if (recog_draw(board, thread)) return ValueDraw;
-
     int value;
-    if (mate_distance(board, &alpha, &beta, height, &value)) return value;
+    if (node_head(board, &alpha, &beta, height, pv, thread, &value)) return value;
 
     probe_t p = probe(board, thread);
     if (p.found) {
