@@ -34,6 +34,7 @@ constexpr double InfoInterval = 1.0;
 constexpr int AspirationDelta = 16;
 constexpr int EasyMoveMargin = 150;
 constexpr int FailLowMargin = 49;
+constexpr size_t WorkerStackSize = 8u << 20;
 
 // The search's one lock, taken around best-line reporting.
 std::mutex CriticalSection;
@@ -489,16 +490,22 @@ void search_update_current(int thread) {
 }
 
 void start_suspend_threads() {
+    // The search recurses up to 256 plies with its pickers on the stack; the
+    // stack is set rather than left to the platform's default for threads.
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, WorkerStackSize);
     for (int t = 1; t < NumberThreads; t++) {
         ThreadIds[t] = t;
         Park[t].wakes = Park[t].seen = 0;
-        const int error = pthread_create(&Workers[t], nullptr, search_thread, &ThreadIds[t]);
+        const int error = pthread_create(&Workers[t], &attributes, search_thread, &ThreadIds[t]);
         if (error != 0)
             my_fatal("start_suspend_threads(): pthread_create(): %s\n", strerror(error));
         // Nobody joins a worker: it says it has ended through its exited
         // flag, and a quit leaves it to the end of the process.
         pthread_detach(Workers[t]);
     }
+    pthread_attr_destroy(&attributes);
 }
 
 void resume_threads() {
