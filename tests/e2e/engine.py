@@ -433,3 +433,42 @@ class Referee:
 
     def legal_moves(self, position):
         return self.examine(position)[0]
+
+
+class EngineTestCase(unittest.TestCase):
+    """One fresh engine per test, set up with `options`; every test ends with
+    a clean quit (status 0) and nothing on standard error, so that the
+    sanitizer builds report what they find. With `needs_referee` set, a
+    stockfish referee shared by the class as `referee` (None when stockfish
+    is absent and the referee is optional)."""
+
+    options = (("OwnBook", "false"), ("Hash", "16"))
+    needs_referee = None   # None, "optional" or "required"
+    referee = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.referee = None
+        if cls.needs_referee == "required" or (cls.needs_referee == "optional"
+                                               and stockfish_available()):
+            cls.referee = Referee()
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.referee:
+            cls.referee.close()
+
+    def setUp(self):
+        self.engine = Engine()
+        for name, value in self.options:
+            self.engine.setoption(name, value)
+
+    def tearDown(self):
+        e = self.engine
+        try:
+            if e.alive():
+                e.send("quit")
+                self.assertEqual(e.wait(), 0)
+            self.assertEqual(e.stderr(), "")
+        finally:
+            e.close()

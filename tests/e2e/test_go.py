@@ -8,8 +8,7 @@ import struct
 import time
 import unittest
 
-from engine import (Engine, Referee, SANITIZE, SLOW, TIMEOUT, UCI_MOVE, score_key,
-                    stockfish_available)
+from engine import (Engine, EngineTestCase, SANITIZE, score_key, SLOW, TIMEOUT, UCI_MOVE)
 
 # Time limits are checked with this much slack on top of the limit: the
 # engine tests its clock every 10 000 nodes and the machine is shared.
@@ -42,34 +41,11 @@ INFO_FORMS = [re.compile(p) for p in (
 )]
 
 
-class GoTestCase(unittest.TestCase):
+class GoTestCase(EngineTestCase):
     """One engine per test, without a book unless the test asks for one."""
 
-    @classmethod
-    def setUpClass(cls):
-        cls.referee = Referee() if stockfish_available() else None
-
-    @classmethod
-    def tearDownClass(cls):
-        if cls.referee:
-            cls.referee.close()
-
-    def setUp(self):
-        self.engine = Engine()
-        self.engine.setoption("OwnBook", "false")
-        self.engine.setoption("Hash", "32")
-
-    def tearDown(self):
-        # Every test ends with a clean exit and nothing on standard error,
-        # so that the sanitizer builds report what they find.
-        e = self.engine
-        try:
-            if e.alive():
-                e.send("quit")
-                self.assertEqual(e.wait(), 0)
-            self.assertEqual(e.stderr(), "")
-        finally:
-            e.close()
+    options = (("OwnBook", "false"), ("Hash", "32"))
+    needs_referee = "optional"
 
     def assert_legal(self, position, move, ponder=None):
         """The move (and the ponder move after it) is legal, by stockfish."""

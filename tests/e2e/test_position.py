@@ -10,7 +10,7 @@ promotion, a bare ending) whose move list tells the positions apart.
 
 import unittest
 
-from engine import Engine, Referee, require_stockfish, run_script
+from engine import EngineTestCase, run_script
 
 KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"
 PAWN_ENDING = "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1"
@@ -25,34 +25,10 @@ def fields(fen):
     return " ".join(fen.split()[:4])
 
 
-class PositionTest(unittest.TestCase):
+class PositionTest(EngineTestCase):
 
-    @classmethod
-    def setUpClass(cls):
-        require_stockfish()
-        cls.referee = Referee()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.referee.close()
-
-    def setUp(self):
-        self.engine = Engine()
-        self.engine.setoption("OwnBook", "false")
-        self.engine.setoption("Hash", "16")
-        self.engine.setoption("MultiPV", "10")
-
-    def tearDown(self):
-        # Every test ends with a clean exit and nothing on standard error,
-        # so that the sanitizer builds report what they find.
-        e = self.engine
-        try:
-            if e.alive():
-                e.send("quit")
-                self.assertEqual(e.wait(), 0)
-            self.assertEqual(e.stderr(), "")
-        finally:
-            e.close()
+    options = (("OwnBook", "false"), ("Hash", "16"), ("MultiPV", "10"))
+    needs_referee = "required"
 
     def engine_moves(self, command):
         """The root moves the engine reports after the command; [] with

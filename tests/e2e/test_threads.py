@@ -6,27 +6,17 @@ standard error free of race reports."""
 import time
 import unittest
 
-from engine import SANITIZE, SLOW, Engine
+from engine import SANITIZE, SLOW, EngineTestCase
 
 MIDDLEGAME = ("position fen r1bq1rk1/ppp1nppp/4n3/3p3Q/3P4/1BP1B3/PP1N2PP/R4RK1 w - - 1 16")
 
 
-class ThreadedSearch(unittest.TestCase):
-    def setUp(self):
-        self.engine = Engine()
-        self.engine.setoption("Hash", 16)
-        self.engine.setoption("OwnBook", "false")
-        self.engine.setoption("Number of Threads", 4)
-        self.engine.isready()
+class ThreadedSearch(EngineTestCase):
+    options = (("Hash", "16"), ("OwnBook", "false"), ("Number of Threads", "4"))
 
-    def tearDown(self):
-        engine = self.engine
-        if engine.alive():
-            engine.send("quit")
-            self.assertEqual(engine.wait(), 0)
-        engine.close()
-        self.assertNotIn("ThreadSanitizer", engine.stderr())
-        self.assertNotIn("Sanitizer", engine.stderr())
+    def setUp(self):
+        super().setUp()
+        self.engine.isready()
 
     def test_stop_in_the_middle(self):
         engine = self.engine
