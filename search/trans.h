@@ -65,6 +65,12 @@ void trans_store(trans* table, uint64_t key, int move, int depth, int bound, int
 bool trans_retrieve(trans* table, uint64_t key, int* move, int* depth, int* bound, int* value,
                     int thread = 0);
 void trans_stats(const trans* table);
+// Starts loading the cluster of a key that is about to be probed.
+inline void trans_prefetch(const trans* table, uint64_t key) {
+    const entry_t* entry = &table->entries[static_cast<uint32_t>(key) & table->index_mask];
+    __builtin_prefetch(entry);
+    __builtin_prefetch(entry + TransClusterSize - 1);
+}
 // The counters of all threads added up.
 trans_totals_t trans_totals(const trans* table);
 // Entries for a "Hash" value in megabytes, including the three spares.

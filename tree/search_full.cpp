@@ -251,6 +251,7 @@ bool null_move_allowed(const board_t* board, const probe_t* p, bool in_check, in
 int search_child(board_t* board, int move, int alpha, int beta, int depth, int height,
                  uint16_t pv[], int node_type, bool capture_extended, int thread) {
     SearchCurrent[thread].last_move = move;
+    trans_prefetch(Trans, board->key);
     return -full_search(board, -beta, -alpha, depth, height, pv, node_type, capture_extended,
                         thread);
 }
