@@ -184,21 +184,29 @@ const char* argument(char** cursor) {
     return token;
 }
 
+// A clock or move time in seconds. A controller whose clock has run past
+// zero may send a negative time: that is no time at all, not the "not
+// given" of a missing argument, which would let the search run unlimited.
+double given_time(const char text[]) {
+    const int ms = my_atoi(text);
+    return (ms < 0 ? 0 : ms) * 0.001;
+}
+
 go_args_t parse_go_args(char line[]) {
     go_args_t args;
     char* cursor = line;
     next_token(&cursor); // "go"
     for (const char* token; (token = next_token(&cursor)) != nullptr;) {
         if (strcmp(token, "wtime") == 0) {
-            args.wtime = my_atoi(argument(&cursor)) * 0.001;
+            args.wtime = given_time(argument(&cursor));
         } else if (strcmp(token, "btime") == 0) {
-            args.btime = my_atoi(argument(&cursor)) * 0.001;
+            args.btime = given_time(argument(&cursor));
         } else if (strcmp(token, "winc") == 0) {
             args.winc = my_atoi(argument(&cursor)) * 0.001;
         } else if (strcmp(token, "binc") == 0) {
             args.binc = my_atoi(argument(&cursor)) * 0.001;
         } else if (strcmp(token, "movetime") == 0) {
-            args.movetime = my_atoi(argument(&cursor)) * 0.001;
+            args.movetime = given_time(argument(&cursor));
         } else if (strcmp(token, "movestogo") == 0) {
             args.movestogo = my_atoi(argument(&cursor));
         } else if (strcmp(token, "depth") == 0) {

@@ -248,6 +248,10 @@ class TimeTest(GoTestCase):
             ("position startpos", "wtime 1000 btime 1000 movestogo 1"),
             ("position startpos", "movetime 0"),
             ("position startpos", "movetime 0 wtime 60000 btime 60000"),
+            # A clock already run past zero is no time at all, not an
+            # unlimited search.
+            ("position startpos", "wtime -250 btime 60000"),
+            ("position startpos", "movetime -5"),
         ]
         for position, args in cases:
             with self.subTest(position=position, args=args):
