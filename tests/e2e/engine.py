@@ -27,6 +27,11 @@ SLOW = 1 if not SANITIZE else (8 if "thread" in SANITIZE else 4)
 TIMEOUT = 20.0 * SLOW
 STOCKFISH = "/usr/games/stockfish"
 
+# The reference data beside the checkout (../shared/data), as the build
+# names it; empty when the build found none.
+SHARED_DATA = os.environ.get("VIREO_SHARED_DATA", "")
+BOOK = os.path.join(SHARED_DATA, "books", "gm2001.bin") if SHARED_DATA else ""
+
 UCI_MOVE = r"[a-h][1-8][a-h][1-8][qrbn]?"
 
 
@@ -45,6 +50,13 @@ def engine_path():
 
 def stockfish_available():
     return os.access(STOCKFISH, os.X_OK) or shutil.which("stockfish") is not None
+
+
+def book_available():
+    return bool(BOOK) and os.path.exists(BOOK)
+
+
+NO_BOOK = "no opening book: ../shared/data/books/gm2001.bin is not beside the checkout"
 
 
 def require_stockfish():

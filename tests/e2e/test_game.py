@@ -8,10 +8,9 @@ import os
 import sys
 import unittest
 
-from engine import (Engine, Referee, SANITIZE, SLOW, STOCKFISH, TIMEOUT, UCI_MOVE,
-                    require_stockfish)
+from engine import (BOOK, Engine, Referee, SANITIZE, SLOW, STOCKFISH, TIMEOUT, UCI_MOVE,
+                    book_available, require_stockfish)
 
-BOOK = "/work/shared/data/books/gm2001.bin"
 
 OPENINGS = [
     "position startpos",
@@ -82,7 +81,7 @@ class GameTest(unittest.TestCase):
     def start_engine(self):
         e = Engine()
         e.setoption("Hash", "16")
-        if os.path.exists(BOOK):
+        if book_available():
             e.setoption("BookFile", BOOK)
         e.uci()
         e.isready()

@@ -8,7 +8,8 @@ import struct
 import time
 import unittest
 
-from engine import (Engine, EngineTestCase, SANITIZE, score_key, SLOW, TIMEOUT, UCI_MOVE)
+from engine import (BOOK, NO_BOOK, Engine, EngineTestCase, SANITIZE, book_available, score_key,
+                    SLOW, TIMEOUT, UCI_MOVE)
 
 # Time limits are checked with this much slack on top of the limit: the
 # engine tests its clock every 10 000 nodes and the machine is shared.
@@ -26,7 +27,6 @@ ONE_MOVE = "position fen 4k3/4Q3/8/8/8/8/8/4K3 b - - 0 1"       # only Kxe7
 TWO_MOVES = "position fen 7k/8/8/8/8/5N2/6PP/6rK w - - 0 1"    # Nxg1 or Kxg1
 BARE_KINGS = "position fen 7k/8/6K1/8/8/8/8/8 b - - 0 1"       # searched out at once
 
-BOOK = "/work/shared/data/books/gm2001.bin"
 START_KEY = 0x463B96181691FC9C          # book key of the start position
 AFTER_E4_KEY = 0x823C9B50FD114196       # ... and after 1.e4
 
@@ -520,7 +520,7 @@ def square(index):
     return "abcdefgh"[index % 8] + "12345678"[index // 8]
 
 
-@unittest.skipUnless(os.path.exists(BOOK), "no book file at " + BOOK)
+@unittest.skipUnless(book_available(), NO_BOOK)
 class BookTest(GoTestCase):
 
     BOOK_LINE = re.compile(r"info multipv 1 depth 1 seldepth 0 score cp 1 time (\d+) nodes 0 "
