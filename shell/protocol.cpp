@@ -30,6 +30,9 @@ constexpr int LineSize = 65536;
 constexpr int SendSize = 4096;
 
 FILE* Output = nullptr;
+// Set while the engine runs searches of its own (the bench): commands are
+// not read and protocol lines not written.
+bool Detached;
 
 bool Init;
 bool Searching;
@@ -377,11 +380,15 @@ void protocol_execute(char line[]) { execute(line); }
 
 void send_set_output(FILE* file) { Output = file; }
 
+void protocol_detach(bool detached) { Detached = detached; }
+
 void event() {
+    if (Detached) return;
     while (!SearchInfo[0].stop.load() && input_available()) loop_step();
 }
 
 void send(const char format[], ...) {
+    if (Detached) return;
     char buffer[SendSize];
     va_list ap;
     va_start(ap, format);

@@ -55,6 +55,52 @@ def protocol_total(path, fens, depth):
     return total
 
 
+# The one-thread node total at the default depth.
+SIGNATURE = 5368074
+
+
+def run_engine_bench(path, *args):
+    """`engine bench ARGS` with an input pipe that stays open and empty: the
+    bench must not wait for it."""
+    with subprocess.Popen([path, "bench", *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, text=True) as proc:
+        try:
+            out, err = proc.communicate(timeout=600 * SLOW)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            raise AssertionError("%s bench %s did not end" % (path, " ".join(args)))
+        return proc.returncode, out.splitlines(), err
+
+
+class EngineBenchArgument(unittest.TestCase):
+    """Testing frameworks run `<engine> bench` and read its last line."""
+
+    @unittest.skipIf(SANITIZE, "the full bench takes too long instrumented")
+    def test_every_deliverable_gives_the_signature(self):
+        for engine in deliverables():
+            with self.subTest(engine=os.path.basename(engine)):
+                status, lines, err = run_engine_bench(engine)
+                self.assertEqual(status, 0, err)
+                self.assertRegex(lines[-1], r"^%d nodes \d+ nps$" % SIGNATURE)
+                self.assertEqual(len(lines), 34, lines)   # 32 positions, time, total
+
+    def test_depth_threads_and_table_size(self):
+        engine = deliverables()[0]
+        status, lines, err = run_engine_bench(engine, "4", "2", "8")
+        self.assertEqual(status, 0, err)
+        self.assertRegex(lines[-2], r"^total time [\d.]+ s, 2 threads, depth 4$")
+        self.assertRegex(lines[-1], r"^\d+ nodes \d+ nps$")
+
+    def test_bad_arguments_are_refused_with_a_message(self):
+        engine = deliverables()[0]
+        for args in (["0"], ["six"], ["4", "17"], ["4", "1", "2"], ["4", "1", "16", "9"]):
+            with self.subTest(args=args):
+                status, lines, err = run_engine_bench(engine, *args)
+                self.assertEqual(status, 1)
+                self.assertEqual(lines, [])
+                self.assertRegex(err, r"^usage: bench ")
+
+
 class BenchSignature(unittest.TestCase):
     def test_repeatable(self):
         path = bench_path()
