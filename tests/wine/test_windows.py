@@ -1,7 +1,7 @@
 """The Windows build under Wine, checked by the end-to-end tests it must pass
 as the Linux builds do (tests/e2e): the handshake, searches stopped and
-served, a fatal input, the threads, standard input, the bench signature and
-a short game against stockfish.
+served, a fatal input, the worker threads, standard input, the bench
+signature and a short game against stockfish.
 
 Each protocol test runs twice: on the Linux pipes a Linux program gives an
 engine that it starts through wine, and on the Windows pipes a Windows GUI
@@ -54,7 +54,7 @@ SELECTED = [
     (InteractionTest, ["test_infinite_then_stop", "test_isready_during_a_search",
                        "test_quit_during_a_search"], True),
     (FatalInputTest, ["test_malformed_fen"], True),
-    (ThreadedSearch, ["test_stop_in_the_middle"], True),
+    (ThreadedSearch, unittest.TestLoader().getTestCaseNames(ThreadedSearch), True),
     (InputTest, unittest.TestLoader().getTestCaseNames(InputTest), True),
     (EngineBenchArgument, ["test_every_deliverable_gives_the_signature"], False),
     (ShortGame, ["test_games_against_stockfish"], False),
