@@ -107,8 +107,7 @@ void bench_run(const bench_args_t* args) {
         const double start = now_real();
         execute("go depth %d", args->depth);
         seconds += now_real() - start;
-        int64_t nodes = 0;
-        for (int t = 0; t < NumberThreads; t++) nodes += search_nodes(t);
+        const int64_t nodes = search_total_nodes();
         total += nodes;
         printf("position %2d: %" PRId64 " nodes\n", ++index, nodes);
     }
