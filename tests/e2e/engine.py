@@ -8,6 +8,11 @@ a hang must never block the test run.
 
 The same class drives /usr/games/stockfish, which the tests use as an
 independent referee (legal move lists, check state).
+
+A Windows build (a .exe) runs under Wine: VIREO_WINE names the launcher
+(default "wine"); VIREO_PIPE_HOST, when set, names a Windows program that
+starts the engine on Windows pipes, as a Windows GUI does. Windows writes
+its line ends as "\r\n"; they are read as "\n".
 """
 
 import os
@@ -48,6 +53,18 @@ def engine_path():
     return path
 
 
+def engine_command(path):
+    """The command line that starts the program at `path`."""
+    if not path.endswith(".exe"):
+        return [path]
+    host = os.environ.get("VIREO_PIPE_HOST", "")
+    return [os.environ.get("VIREO_WINE", "wine")] + ([host] if host else []) + [path]
+
+
+def text_of(raw):
+    return raw.decode("utf-8", "replace").replace("\r\n", "\n")
+
+
 def stockfish_available():
     return os.access(STOCKFISH, os.X_OK) or shutil.which("stockfish") is not None
 
@@ -71,11 +88,11 @@ class Engine:
         self.path = path or engine_path()
         self.name = name
         self.proc = subprocess.Popen(
-            [self.path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+            engine_command(self.path), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
             stderr=subprocess.PIPE, bufsize=0)
         self.started = time.monotonic()
         self.lines = []          # every stdout line read so far, in order
-        self.sent = []           # every line written, in order
+        self.sent = []           # every write, in order
         self._queue = queue.Queue()
         self._stderr = []
         self._eof = False
@@ -98,20 +115,25 @@ class Engine:
 
     def _read_stderr(self):
         for raw in iter(self.proc.stderr.readline, b""):
-            self._stderr.append(raw.decode("utf-8", "replace"))
+            self._stderr.append(text_of(raw))
 
     # -- writing --------------------------------------------------------
 
     def send(self, *lines):
         """Writes each line with a newline; returns the time of the last."""
         for line in lines:
-            self.sent.append(line)
-            try:
-                self.proc.stdin.write((line + "\n").encode())
-                self.proc.stdin.flush()
-            except (BrokenPipeError, OSError):
-                raise EngineError("%s closed its input before %r%s"
-                                  % (self.name, line, self._context()))
+            self.write((line + "\n").encode())
+        return time.monotonic()
+
+    def write(self, data):
+        """Writes the bytes as they are, in one write; returns the time."""
+        self.sent.append(data.decode("utf-8", "replace"))
+        try:
+            self.proc.stdin.write(data)
+            self.proc.stdin.flush()
+        except (BrokenPipeError, OSError):
+            raise EngineError("%s closed its input before %r%s"
+                              % (self.name, data[:80], self._context()))
         return time.monotonic()
 
     def close_stdin(self):
@@ -379,7 +401,7 @@ def score_key(score):
 def run_script(lines, timeout=TIMEOUT, path=None, close=True):
     """Feeds the lines to a fresh engine as `printf ... | engine` would and
     waits for its end. Returns (exit status, stdout lines, stderr text)."""
-    proc = subprocess.Popen([path or engine_path()], stdin=subprocess.PIPE,
+    proc = subprocess.Popen(engine_command(path or engine_path()), stdin=subprocess.PIPE,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     data = "".join(l + "\n" for l in lines).encode()
     try:
@@ -390,7 +412,7 @@ def run_script(lines, timeout=TIMEOUT, path=None, close=True):
         raise EngineError("engine did not end within %.1f s after %r\n%s"
                           % (timeout, lines, out.decode(errors="replace")[-2000:]))
     text = out.decode("utf-8", "replace")
-    return proc.returncode, text.splitlines(), err.decode("utf-8", "replace")
+    return proc.returncode, text.splitlines(), text_of(err)
 
 
 class Referee:

@@ -7,7 +7,7 @@ import os
 import subprocess
 import unittest
 
-from engine import SANITIZE, SLOW, TIMEOUT, Engine
+from engine import SANITIZE, SLOW, TIMEOUT, Engine, engine_command
 
 DEPTH = 6 if not SANITIZE else 4
 
@@ -62,8 +62,8 @@ SIGNATURE = 5368074
 def run_engine_bench(path, *args):
     """`engine bench ARGS` with an input pipe that stays open and empty: the
     bench must not wait for it."""
-    with subprocess.Popen([path, "bench", *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, text=True) as proc:
+    with subprocess.Popen(engine_command(path) + ["bench", *args], stdin=subprocess.PIPE,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True) as proc:
         try:
             out, err = proc.communicate(timeout=600 * SLOW)
         except subprocess.TimeoutExpired:

@@ -58,6 +58,8 @@ class Game:
 
 
 class GameTest(unittest.TestCase):
+    games = GAMES
+    ply_cap = PLY_CAP
 
     @classmethod
     def setUpClass(cls):
@@ -104,7 +106,7 @@ class GameTest(unittest.TestCase):
                 return "draw by the 50-move rule"
             if insufficient_material(fen):
                 return "draw by insufficient material"
-            if len(game.moves) >= PLY_CAP:
+            if len(game.moves) >= self.ply_cap:
                 return "adjudicated at the move cap"
 
             player = engine if side == engine_colour else opponent
@@ -136,7 +138,7 @@ class GameTest(unittest.TestCase):
         engine = self.start_engine()
         opponent = self.start_opponent()
         try:
-            for number in range(GAMES):
+            for number in range(self.games):
                 opening = OPENINGS[number % len(OPENINGS)]
                 engine_colour = "w" if number % 2 == 0 else "b"
                 with self.subTest(game=number, opening=opening, engine=engine_colour):
