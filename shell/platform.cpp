@@ -66,6 +66,8 @@ input_result_t input_read_line(char line[], int size) {
 bool input_available() {
     if (Input.ended) return true;
     const int held = Input.end - Input.start;
+    // A full buffer without a line end is the first piece of a long line.
+    if (held == InputSize) return true;
     if (memchr(Input.bytes + Input.start, '\n', static_cast<size_t>(held)) != nullptr) return true;
     return system_input_pending();
 }
