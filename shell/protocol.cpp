@@ -107,6 +107,7 @@ void parse_setoption(char line[]) {
     book_reopen();
     pst_init();
     eval_parameter();
+    Chess960 = option_get_bool("UCI_Chess960");
 }
 
 bool move_is_legal(int move, board_t* board) {

@@ -42,6 +42,7 @@ OPTIONS = [
     ("Vireo King Pawn Endgame Bonus", "spin", "30", "min 0 max 100", True),
     ("Vireo Rook Pawn Endgame Penalty", "spin", "10", "min 0 max 100", True),
     ("Number of Threads", "spin", "1", "min 1 max 16", True),
+    ("UCI_Chess960", "check", "false", "", True),
 ]
 
 
@@ -88,7 +89,8 @@ class StartupTest(unittest.TestCase):
         self.assertIn("280613", out[0])
         self.assertEqual(out[2], BANNER_LAST)
         self.assertEqual(out[3:], uci_reply())
-        self.assertEqual(len(option_lines()), 31)
+        # The 31 options of the table, then UCI_Chess960.
+        self.assertEqual(len(option_lines()), 32)
 
     def test_banner_comes_alone_before_any_command(self):
         with Engine(skip_banner=False) as e:
