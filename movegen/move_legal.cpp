@@ -46,8 +46,10 @@ bool quiet_is_pseudo(int move, board_t* board) {
     return normal_is_pseudo(move, board, true);
 }
 
-// Plays the move to see whether the mover's king is then attacked.
-static bool king_safe_after(int move, board_t* board) {
+// Plays the move to see whether the mover's king is then attacked. Kept
+// out of line: the common tests of pseudo_is_legal then need fewer
+// registers.
+[[gnu::noinline]] static bool king_safe_after(int move, board_t* board) {
     const int me = board->side_to_move;
     undo_t undo;
     move_do(board, move, &undo);
