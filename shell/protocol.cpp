@@ -123,6 +123,7 @@ void parse_setoption(char line[]) {
     book_reopen();
     pst_init();
     eval_parameter();
+    Chess960 = option_get_bool("UCI_Chess960");
 }
 
 // The move a text names if it is legal on the board, NoMove otherwise.

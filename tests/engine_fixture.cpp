@@ -105,9 +105,9 @@ void play(board_t* board, const std::vector<std::string>& moves) {
 
 std::string data_path(const std::string& name) { return std::string(VIREO_TEST_DATA) + "/" + name; }
 
-std::vector<perft_case_t> perft_suite() {
+std::vector<perft_case_t> perft_suite(const std::string& name) {
     std::vector<perft_case_t> cases;
-    std::ifstream file(data_path("perft.epd"));
+    std::ifstream file(data_path(name));
     for (std::string line; std::getline(file, line);) {
         if (line.empty()) continue;
         perft_case_t entry;

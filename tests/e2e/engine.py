@@ -420,12 +420,16 @@ class Referee:
 
     PERFT = re.compile(r"(%s): 1$" % UCI_MOVE)
 
-    def __init__(self):
+    def __init__(self, chess960=False):
+        """With chess960, it judges Chess960: castling is the king taking
+        its own rook, FENs name the rooks by file."""
         require_stockfish()
         path = STOCKFISH if os.access(STOCKFISH, os.X_OK) else shutil.which("stockfish")
         self.engine = Engine(path, name="stockfish")
         self.engine.send("uci")
         self.engine.expect(r"uciok$")
+        if chess960:
+            self.engine.send("setoption name UCI_Chess960 value true")
 
     def close(self):
         if self.engine.alive():
@@ -474,10 +478,12 @@ class EngineTestCase(unittest.TestCase):
     a clean quit (status 0) and nothing on standard error, so that the
     sanitizer builds report what they find. With `needs_referee` set, a
     stockfish referee shared by the class as `referee` (None when stockfish
-    is absent and the referee is optional)."""
+    is absent and the referee is optional), judging Chess960 when
+    `chess960` is set."""
 
     options = (("OwnBook", "false"), ("Hash", "16"))
     needs_referee = None   # None, "optional" or "required"
+    chess960 = False
     referee = None
 
     @classmethod
@@ -485,7 +491,7 @@ class EngineTestCase(unittest.TestCase):
         cls.referee = None
         if cls.needs_referee == "required" or (cls.needs_referee == "optional"
                                                and stockfish_available()):
-            cls.referee = Referee()
+            cls.referee = Referee(cls.chess960)
 
     @classmethod
     def tearDownClass(cls):

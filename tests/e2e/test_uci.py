@@ -46,6 +46,7 @@ OPTIONS = [
     ("Threads", "spin", "1", "min 1 max 16", True),
     ("Move Overhead", "spin", "0", "min 0 max 5000", True),
     ("Clear Hash", "button", "", "", True),
+    ("UCI_Chess960", "check", "false", "", True),
 ]
 THREAD_OPTIONS = ("Number of Threads", "Threads")   # one setting, two names
 
@@ -103,7 +104,7 @@ class StartupTest(unittest.TestCase):
         # conventional names after them.
         names = [line.split(" type ")[0][len("option name "):] for line in out[5:-1]]
         self.assertEqual(names[30:], ["Number of Threads", "Threads", "Move Overhead",
-                                      "Clear Hash"])
+                                      "Clear Hash", "UCI_Chess960"])
 
     def test_banner_comes_alone_before_any_command(self):
         with Engine(skip_banner=False) as e:
