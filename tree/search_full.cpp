@@ -630,6 +630,7 @@ int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, 
 
         undo_t undo;
         move_do(board, move, &undo);
+        trans_prefetch(Trans, board->key);
         value =
             -full_quiescence(board, -beta, -running_alpha, depth - 1, height + 1, child_pv, thread);
         move_undo(board, move, &undo);
