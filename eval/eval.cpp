@@ -383,68 +383,89 @@ bool lazy_exit(const board_t* board, int opening, int endgame, int phase, int al
 
 int weighted(int white, int black, int weight) { return (white - black) * weight / 256; }
 
+// The running sums of one evaluation and the record the explanation tool
+// reads of its terms. The search evaluates without a record (Explain
+// false): every note then compiles away.
+template <bool Explain> struct sums_t {
+    eval_terms_t* terms;
+    int opening = 0;
+    int endgame = 0;
+
+    explicit sums_t(eval_terms_t* record) : terms(record) {
+        if constexpr (Explain) *terms = eval_terms_t{};
+    }
+    void add(int (eval_terms_t::*term)[2], int op, int eg) {
+        opening += op, endgame += eg;
+        if constexpr (Explain) (terms->*term)[0] = op, (terms->*term)[1] = eg;
+    }
+    void note(int eval_terms_t::*field, int value) {
+        if constexpr (Explain) terms->*field = value;
+    }
+    void note_scale(const int scale[2]) {
+        if constexpr (Explain) terms->scale[0] = scale[0], terms->scale[1] = scale[1];
+    }
+    int result(int value) {
+        note(&eval_terms_t::value, value);
+        return value;
+    }
+};
+
+template <bool Explain>
 int evaluate(board_t* board, int alpha, int beta, int thread, eval_terms_t* terms) {
     material_info_t mat;
     pawn_info_t pawn;
     material_get_info(&mat, board, thread);
     pawn_get_info(&pawn, board, thread);
-    *terms = eval_terms_t{};
-    terms->material[0] = mat.opening, terms->material[1] = mat.endgame;
-    terms->pst[0] = board->pst_opening, terms->pst[1] = board->pst_endgame;
+    sums_t<Explain> sums(terms);
+    sums.add(&eval_terms_t::material, mat.opening, mat.endgame);
+    sums.add(&eval_terms_t::pst, board->pst_opening, board->pst_endgame);
     const int phase = mat.phase;
-    terms->phase = phase;
+    sums.note(&eval_terms_t::phase, phase);
 
-    int opening = mat.opening + board->pst_opening;
-    int endgame = mat.endgame + board->pst_endgame;
     int scale[2] = {mat.scale[White], mat.scale[Black]};
     recog_scale(board, &mat, &pawn, scale);
     for (int c = 0; c < ColourNb; c++) {
         if (scale[c] > mat.scale[c]) scale[c] = mat.scale[c];
     }
-    terms->scale[0] = scale[0], terms->scale[1] = scale[1];
-    if (scale[White] == 0 && scale[Black] == 0) return terms->value = 0;
+    sums.note_scale(scale);
+    if (scale[White] == 0 && scale[Black] == 0) return sums.result(0);
 
     const int tempo = board->side_to_move == White ? 1 : -1;
-    terms->tempo[0] = tempo * TempoOpening, terms->tempo[1] = tempo * TempoEndgame;
-    opening += terms->tempo[0], endgame += terms->tempo[1];
+    sums.add(&eval_terms_t::tempo, tempo * TempoOpening, tempo * TempoEndgame);
     const score_t pattern = patterns(board);
-    terms->pattern[0] = pattern.opening, terms->pattern[1] = pattern.endgame;
-    opening += pattern.opening, endgame += pattern.endgame;
+    sums.add(&eval_terms_t::pattern, pattern.opening, pattern.endgame);
 
     int value;
-    if (lazy_exit(board, opening, endgame, phase, alpha, beta, lazy_eval_cutoff, &value)) {
-        terms->lazy_exit = 1;
-        return terms->value = value;
+    if (lazy_exit(board, sums.opening, sums.endgame, phase, alpha, beta, lazy_eval_cutoff,
+                  &value)) {
+        sums.note(&eval_terms_t::lazy_exit, 1);
+        return sums.result(value);
     }
 
-    terms->pawn[0] = pawn.opening, terms->pawn[1] = pawn.endgame;
-    opening += pawn.opening, endgame += pawn.endgame;
-
-    terms->king[0] = weighted(king_safety(board, &mat, White), king_safety(board, &mat, Black),
+    sums.add(&eval_terms_t::pawn, pawn.opening, pawn.endgame);
+    const int king = weighted(king_safety(board, &mat, White), king_safety(board, &mat, Black),
                               KingSafetyWeight);
-    opening += terms->king[0];
-
+    sums.add(&eval_terms_t::king, king, 0);
     const score_t white_passed = passed_pawns(board, &pawn, White);
     const score_t black_passed = passed_pawns(board, &pawn, Black);
-    terms->passed[0] = weighted(white_passed.opening, black_passed.opening, PassedPawnWeight);
-    terms->passed[1] = weighted(white_passed.endgame, black_passed.endgame, PassedPawnWeight);
-    opening += terms->passed[0], endgame += terms->passed[1];
+    sums.add(&eval_terms_t::passed,
+             weighted(white_passed.opening, black_passed.opening, PassedPawnWeight),
+             weighted(white_passed.endgame, black_passed.endgame, PassedPawnWeight));
 
-    if (lazy_exit(board, opening, endgame, phase, alpha, beta, second_lazy_eval_cutoff, &value)) {
-        terms->lazy_exit = 2;
-        return terms->value = value;
+    if (lazy_exit(board, sums.opening, sums.endgame, phase, alpha, beta, second_lazy_eval_cutoff,
+                  &value)) {
+        sums.note(&eval_terms_t::lazy_exit, 2);
+        return sums.result(value);
     }
 
     const score_t white_activity = activity(board, &mat, &pawn, White);
     const score_t black_activity = activity(board, &mat, &pawn, Black);
-    terms->activity[0] =
-        weighted(white_activity.opening, black_activity.opening, PieceActivityWeight);
-    terms->activity[1] =
-        weighted(white_activity.endgame, black_activity.endgame, PieceActivityWeight);
-    opening += terms->activity[0], endgame += terms->activity[1];
+    sums.add(&eval_terms_t::activity,
+             weighted(white_activity.opening, black_activity.opening, PieceActivityWeight),
+             weighted(white_activity.endgame, black_activity.endgame, PieceActivityWeight));
 
-    value = blend(opening, endgame, phase);
-    terms->blended = value;
+    value = blend(sums.opening, sums.endgame, phase);
+    sums.note(&eval_terms_t::blended, value);
 
     if ((mat.draw_flags & BishopEndingFlag) != 0) {
         const int a = board->piece_list[White][1], b = board->piece_list[Black][1];
@@ -452,13 +473,13 @@ int evaluate(board_t* board, int alpha, int beta, int thread, eval_terms_t* term
             for (int& s : scale) {
                 if (s == 16) s = 8;
             }
-            terms->scale[0] = scale[0], terms->scale[1] = scale[1];
+            sums.note_scale(scale);
         }
     }
     if (value > 0) value = value * scale[White] / 16;
     if (value < 0) value = value * scale[Black] / 16;
     value = clamp_eval(value);
-    return terms->value = board->side_to_move == White ? value : -value;
+    return sums.result(board->side_to_move == White ? value : -value);
 }
 
 } // namespace
@@ -494,12 +515,11 @@ void eval_init() {
 }
 
 int eval(board_t* board, int alpha, int beta, int thread) {
-    eval_terms_t terms;
-    return evaluate(board, alpha, beta, thread, &terms);
+    return evaluate<false>(board, alpha, beta, thread, nullptr);
 }
 
 int eval_explain(board_t* board, int thread, eval_terms_t* terms) {
-    return evaluate(board, -ValueMate, ValueMate, thread, terms);
+    return evaluate<true>(board, -ValueMate, ValueMate, thread, terms);
 }
 
 int shelter_square(const board_t* board, int square, int colour) {
