@@ -164,37 +164,39 @@ void trans_store(trans* table, uint64_t key, int move, int depth, int bound, int
     entry_t* entries = cluster(table, key);
     const int stored_depth = depth & 0xFF;
 
-    for (int i = 0; i < TransClusterSize; i++) {
-        fields_t f = read_entry(&entries[i]);
-        if (f.key != key) continue;
-        stats->store_hits.inc();
-        if (f.date != table->date) stats->filled.inc();
-        if (f.depth > depth) {
-            // The deeper result stays; it only learns a move and is dated.
-            if (f.move == NoMove) f.move = move;
-        } else {
-            if (move != NoMove) f.move = move;
-            f.depth = stored_depth;
-            f.bound = bound;
-            f.value = value;
-        }
-        f.date = table->date;
-        write_entry(&entries[i], f);
-        return;
-    }
-
+    // One pass over the cluster: the entry of this key if it holds one,
+    // else the first entry of the highest replacement score (oldest, then
+    // shallowest, then of the weakest bound).
     int best = 0;
     int best_score = -2147483647;
+    int best_date = 0;
     for (int i = 0; i < TransClusterSize; i++) {
-        const fields_t f = read_entry(&entries[i]);
+        fields_t f = read_entry(&entries[i]);
+        if (f.key == key) {
+            stats->store_hits.inc();
+            if (f.date != table->date) stats->filled.inc();
+            if (f.depth > depth) {
+                // The deeper result stays; it only learns a move and is dated.
+                if (f.move == NoMove) f.move = move;
+            } else {
+                if (move != NoMove) f.move = move;
+                f.depth = stored_depth;
+                f.bound = bound;
+                f.value = value;
+            }
+            f.date = table->date;
+            write_entry(&entries[i], f);
+            return;
+        }
         const int score = (table->date_age[f.date] * 256 - f.depth) * 4 - f.bound;
         if (score > best_score) {
             best = i;
             best_score = score;
+            best_date = f.date;
         }
     }
-    const fields_t old = read_entry(&entries[best]);
-    if (old.date == table->date) {
+
+    if (best_date == table->date) {
         stats->store_collisions.inc();
     } else {
         stats->filled.inc();
