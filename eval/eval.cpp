@@ -208,8 +208,9 @@ score_t activity(const board_t* board, const material_info_t* mat, const pawn_in
                                                square_rank_relative(opp_king, me) > Rank6);
         if (piece_is_knight(piece)) {
             int mob = 0;
-            for (const int* inc = KnightInc; *inc != 0; inc++) {
-                const int to = sq + *inc;
+#pragma GCC unroll 8
+            for (int dir = 0; KnightInc[dir] != 0; dir++) {
+                const int to = sq + KnightInc[dir];
                 if (!attacked_by_pawn(board, to, opp)) mob += MobUnit[me][board->squares[to]];
             }
             score.add(knight_mob_opening[mob], knight_mob_endgame[mob]);
@@ -222,8 +223,9 @@ score_t activity(const board_t* board, const material_info_t* mat, const pawn_in
             if (enemy_half) space_count++, space_weight += 1;
         } else if (piece_is_rook(piece)) {
             int mob = 0;
-            for (const int* inc = RookInc; *inc != 0; inc++)
-                mob += ray_mobility(board, sq, *inc, me);
+#pragma GCC unroll 4
+            for (int dir = 0; RookInc[dir] != 0; dir++)
+                mob += ray_mobility(board, sq, RookInc[dir], me);
             score.add(rook_mob_opening[mob] - RookMobilityOffset,
                       rook_mob_endgame[mob] - RookMobilityOffset);
             const int file = square_file(sq);
