@@ -5,6 +5,9 @@
 #                              in build/make/
 #   make EXE=path/name         vireo_x64, copied to path/name
 #   make EXE=... CXX=clang++   the same with another compiler
+#   make pgo                   the three deliverables built with profile-guided
+#                              optimisation (trained on the benchmark), in
+#                              build/pgo/
 #   make windows               vireo_x64.exe, vireo_sse2.exe and vireo.exe,
 #                              cross-built with MinGW-w64 (one tree each under
 #                              build/windows/, toolchain files in cmake/),
@@ -23,7 +26,7 @@ CMAKE_COMPILER := -DCMAKE_CXX_COMPILER="$(CXX)"
 endif
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all exe configure windows windows-x64 windows-sse2 windows-generic clean
+.PHONY: all exe configure pgo windows windows-x64 windows-sse2 windows-generic clean
 
 ifeq ($(EXE),)
 all: configure
@@ -40,6 +43,19 @@ exe: configure
 configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVIREO_TESTS=OFF $(CMAKE_COMPILER)
 
+# The instrumented programs run the benchmark once each; their profiles,
+# beside the objects, guide the second build of the same tree.
+PGO := build/pgo
+PGO_PROGRAMS := vireo_x64 vireo_sse2 vireo
+
+pgo:
+	cmake -S . -B $(PGO) -DCMAKE_BUILD_TYPE=Release -DVIREO_TESTS=OFF -DVIREO_PGO=generate $(CMAKE_COMPILER)
+	find $(PGO) -name '*.gcda' -delete
+	cmake --build $(PGO) -j $(JOBS)
+	for p in $(PGO_PROGRAMS); do if [ -x $(PGO)/$$p ]; then $(PGO)/$$p bench > /dev/null || exit 1; fi; done
+	cmake -S . -B $(PGO) -DVIREO_PGO=use
+	cmake --build $(PGO) -j $(JOBS)
+
 WINDOWS_TARGETS := windows-x64 windows-sse2 windows-generic
 
 windows: $(WINDOWS_TARGETS)
@@ -51,4 +67,4 @@ $(WINDOWS_TARGETS): windows-%:
 	cmake --install build/windows/$* --prefix "$(CURDIR)/build/windows"
 
 clean:
-	rm -rf build/make build/make-* build/windows
+	rm -rf build/make build/make-* build/pgo build/windows
