@@ -475,7 +475,6 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
     bool tactical_reducible = false;
 
     for (int move; (move = sort_next(&sort, thread)) != NoMove;) {
-        trans_prefetch(Trans, move_do_key(board, move));
         bool child_capture_extended;
         const int new_depth = extended_depth(move, board, depth, pv_node, single_reply,
                                              capture_extended, &child_capture_extended);
@@ -520,6 +519,7 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
         }
         const bool research = reduction > 0;
 
+        trans_prefetch(Trans, move_do_key(board, move));
         undo_t undo;
         move_do(board, move, &undo);
         const int child_height = height + 1;
@@ -619,7 +619,6 @@ int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, 
     uint16_t child_pv[PvSize];
 
     for (int move; (move = sort_next_qs(&sort)) != NoMove;) {
-        trans_prefetch(Trans, move_do_key(board, move));
         int optimistic;
         if (UseDelta && null_window && !in_check &&
             delta_prunable(move, board, delta_base, running_alpha, &optimistic)) {
@@ -630,6 +629,7 @@ int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, 
             continue;
         }
 
+        trans_prefetch(Trans, move_do_key(board, move));
         undo_t undo;
         move_do(board, move, &undo);
         value =
