@@ -256,13 +256,22 @@ int shelter_file(const int own[], int file, int mask, const int table[]) {
     return table[11 - BitFirst[own[file] & mask]];
 }
 
-int storm_file(const board_t* board, int file, int me) {
-    switch (BitLast[board->pawn_file_bits[colour_opp(me)][file]]) {
+// The storm of an enemy file by its pawn bits: its most advanced pawn on
+// its fourth, fifth or sixth rank gives 10, 20 or 30. A table, since the
+// files around a king are looked up a dozen times per evaluation.
+int StormOfFile[256];
+
+int storm_of_bits(int bits) {
+    switch (BitLast[bits]) {
         case Rank4: return 10;
         case Rank5: return 20;
         case Rank6: return 30;
         default: return 0;
     }
+}
+
+int storm_file(const board_t* board, int file, int me) {
+    return StormOfFile[board->pawn_file_bits[colour_opp(me)][file]];
 }
 
 int storm_around(const board_t* board, int file, int me) {
@@ -509,6 +518,7 @@ void eval_init() {
             }
         }
     }
+    for (int bits = 0; bits < 256; bits++) StormOfFile[bits] = storm_of_bits(bits);
     for (int piece = 0; piece < 256; piece++) KingAttackUnit[piece] = 0;
     KingAttackUnit[WhiteKnight] = KingAttackUnit[BlackKnight] = 1;
     KingAttackUnit[WhiteBishop] = KingAttackUnit[BlackBishop] = 1;

@@ -44,9 +44,12 @@ int alist_pop(alist_t* alist) { return alist->square[--alist->size]; }
 void alist_build(alist_t* alist, const board_t* board, int to, int colour) {
     for (const int* ptr = board->piece_list[colour]; *ptr != NoSquare; ptr++) {
         const int from = *ptr;
-        if (pseudo_attack(board->squares[from], to - from) && line_is_empty(board, from, to)) {
-            alist_add(alist, from, board);
-        }
+        const int piece = board->squares[from];
+        // A king or knight that can reach the square at all stands next to
+        // it or a knight's jump away: only a slider's line can be blocked.
+        if (!pseudo_attack(piece, to - from)) continue;
+        if (piece_is_slider(piece) && !line_is_empty(board, from, to)) continue;
+        alist_add(alist, from, board);
     }
     const int inc = PawnMoveInc[colour];
     const int pawn = PawnMake[colour];
@@ -116,7 +119,9 @@ int see_move(int move, const board_t* board) {
     if (move_is_promote(move)) piece = move_promote(move);
     int piece_value = ValuePiece[piece];
 
-    alists_t alists = {{0, {}}, {0, {}}};
+    // Only the first `size` squares of a list are ever read.
+    alists_t alists;
+    alists[White].size = alists[Black].size = 0;
     alists_hidden(alists, board, from, to);
 
     int value = ValuePiece[board->squares[to]];
