@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "attack.h"
+#include "base/send.h"
+#include "base/util.h"
 #include "eval/pst.h"
 #include "hash.h"
 #include "list.h"
@@ -14,8 +16,6 @@
 #include "movegen/move_evasion.h"
 #include "movegen/move_gen.h"
 #include "movegen/move_legal.h"
-#include "shell/protocol.h"
-#include "shell/util.h"
 
 bool Chess960 = false;
 

@@ -3,6 +3,7 @@
 
 #include "eval.h"
 
+#include "base/option.h"
 #include "board/attack.h"
 #include "board/move.h"
 #include "board/value.h"
@@ -11,7 +12,6 @@
 #include "pawn.h"
 #include "pst.h"
 #include "recog.h"
-#include "shell/option.h"
 #include "tree/see.h"
 
 namespace {

@@ -2,10 +2,10 @@
 
 #include "material.h"
 
+#include "base/option.h"
+#include "base/threads.h"
+#include "base/util.h"
 #include "board/value.h"
-#include "search/search.h"
-#include "shell/option.h"
-#include "shell/util.h"
 
 namespace {
 

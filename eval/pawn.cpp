@@ -3,10 +3,10 @@
 
 #include "pawn.h"
 
+#include "base/option.h"
+#include "base/threads.h"
+#include "base/util.h"
 #include "board/value.h"
-#include "search/search.h"
-#include "shell/option.h"
-#include "shell/util.h"
 
 int BitEQ[16];
 int BitLT[16];

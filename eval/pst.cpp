@@ -2,7 +2,7 @@
 
 #include "pst.h"
 
-#include "shell/option.h"
+#include "base/option.h"
 
 int16_t Pst[12][64][StageNb];
 

@@ -9,12 +9,13 @@
 #include <mutex>
 #include <thread>
 
+#include "base/option.h"
+#include "base/platform.h"
+#include "base/send.h"
 #include "board/move.h"
 #include "board/value.h"
 #include "book/book.h"
 #include "movegen/move_gen.h"
-#include "shell/option.h"
-#include "shell/platform.h"
 #include "shell/protocol.h"
 #include "trans.h"
 #include "tree/search_full.h"
@@ -26,7 +27,6 @@ search_root_t SearchRoot[MaxThreads];
 search_current_t SearchCurrent[MaxThreads];
 search_best_t SearchBest[MaxThreads][MultiPVMax];
 search_multipv_t save_multipv[MultiPVMax];
-int NumberThreads = 1;
 
 namespace {
 

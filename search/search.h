@@ -6,12 +6,12 @@
 #include <csetjmp>
 #include <cstdint>
 
+#include "base/threads.h"
+#include "base/util.h"
 #include "board/board.h"
 #include "board/list.h"
 #include "board/pv.h"
-#include "shell/util.h"
 
-constexpr int MaxThreads = 16;
 constexpr int MultiPVMax = 10;
 constexpr int DepthMax = 64;
 constexpr int HeightMax = 256;
@@ -108,7 +108,6 @@ extern search_root_t SearchRoot[MaxThreads];
 extern search_current_t SearchCurrent[MaxThreads];
 extern search_best_t SearchBest[MaxThreads][MultiPVMax];
 extern search_multipv_t save_multipv[MultiPVMax];
-extern int NumberThreads;
 
 // Clock arguments of a go command, in seconds (-1 when not given).
 struct search_clock_t {

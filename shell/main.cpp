@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/option.h"
+#include "base/util.h"
 #include "bench.h"
 #include "board/attack.h"
 #include "board/hash.h"
@@ -15,10 +17,8 @@
 #include "board/vector.h"
 #include "book/book.h"
 #include "eval/pawn.h"
-#include "option.h"
 #include "protocol.h"
 #include "search/trans.h"
-#include "util.h"
 
 void main_init() {
     option_init();

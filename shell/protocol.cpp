@@ -3,11 +3,14 @@
 
 #include "protocol.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "base/option.h"
+#include "base/platform.h"
+#include "base/send.h"
+#include "base/util.h"
 #include "board/fen.h"
 #include "board/list.h"
 #include "board/move.h"
@@ -18,18 +21,13 @@
 #include "eval/pst.h"
 #include "movegen/move_do.h"
 #include "movegen/move_gen.h"
-#include "option.h"
-#include "platform.h"
 #include "search/search.h"
 #include "search/trans.h"
-#include "util.h"
 
 namespace {
 
 constexpr int LineSize = 65536;
-constexpr int SendSize = 4096;
 
-FILE* Output = nullptr;
 // Set while the engine runs searches of its own (the bench): commands are
 // not read and protocol lines not written.
 bool Detached;
@@ -432,25 +430,12 @@ void loop_step() {
 
 void protocol_execute(char line[]) { execute(line); }
 
-void send_set_output(FILE* file) { Output = file; }
-
-void protocol_detach(bool detached) { Detached = detached; }
+void protocol_detach(bool detached) {
+    Detached = detached;
+    send_mute(detached);
+}
 
 void event() {
     if (Detached) return;
     while (!SearchInfo[0].stop.load() && input_available()) loop_step();
-}
-
-void send(const char format[], ...) {
-    if (Detached) return;
-    char buffer[SendSize];
-    va_list ap;
-    va_start(ap, format);
-    vsnprintf(buffer, sizeof(buffer), format, ap);
-    va_end(ap);
-    // One write per line, so that a line never reaches the controller in
-    // pieces.
-    const size_t length = strlen(buffer);
-    buffer[length] = '\n';
-    fwrite(buffer, 1, length + 1, Output != nullptr ? Output : stdout);
 }

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "base/option.h"
+#include "base/util.h"
 #include "board/attack.h"
 #include "board/move.h"
 #include "board/pv.h"
@@ -16,8 +18,6 @@
 #include "search/search.h"
 #include "search/trans.h"
 #include "see.h"
-#include "shell/option.h"
-#include "shell/util.h"
 #include "sort.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include "option.h"
 
-#include "protocol.h"
+#include "send.h"
 #include "util.h"
 
 option_t Option[] = {
