@@ -6,13 +6,13 @@
 #include "base/option.h"
 #include "board/attack.h"
 #include "board/move.h"
+#include "board/see.h"
 #include "board/value.h"
 #include "board/vector.h"
 #include "material.h"
 #include "pawn.h"
 #include "pst.h"
 #include "recog.h"
-#include "tree/see.h"
 
 namespace {
 

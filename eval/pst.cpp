@@ -1,10 +1,8 @@
-// Building the piece-square tables from small per-file and per-rank bases.
+// Building the piece-square table from small per-file and per-rank bases.
 
 #include "pst.h"
 
 #include "base/option.h"
-
-int16_t Pst[12][64][StageNb];
 
 static const int PawnFile[8] = {-3, -1, +0, +1, +1, +0, -1, -3};
 static const int KnightLine[8] = {-4, -2, +0, +1, +1, +0, -2, -4};

@@ -163,15 +163,24 @@ void play_moves(const char moves[], board_t* board) {
     }
 }
 
+// A position no game reaches (more than nine white bishops) is played all
+// the same, with a warning line for the controller: twice, as it has always
+// come (the check was once made in each colour's pass of the loader).
+void load_position(board_t* board, const char fen[]) {
+    board_from_fen(board, fen);
+    if (!board_too_many_white_bishops(board)) return;
+    for (int colour = 0; colour < ColourNb; colour++) send("illegal position!");
+}
+
 void parse_position(char line[]) {
     board_t* board = &SearchInput->board;
     char* fen = strstr(line, "fen ");
     char* moves = strstr(line, "moves ");
     if (fen != nullptr) {
         if (moves != nullptr && moves > fen) moves[-1] = '\0';
-        board_from_fen(board, fen + 4);
+        load_position(board, fen + 4);
     } else {
-        board_from_fen(board, StartFen);
+        load_position(board, StartFen);
     }
     if (moves != nullptr) play_moves(moves + 6, board);
 }

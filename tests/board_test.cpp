@@ -21,6 +21,7 @@
 #include "board/value.h"
 #include "board/vector.h"
 #include "engine_fixture.h"
+#include "movegen/board_status.h"
 #include "movegen/move_do.h"
 
 namespace {

@@ -20,12 +20,12 @@
 #include "board/attack.h"
 #include "board/fen.h"
 #include "board/move.h"
+#include "board/see.h"
 #include "board/value.h"
 #include "engine_fixture.h"
 #include "movegen/move_check.h"
 #include "movegen/move_evasion.h"
 #include "movegen/move_gen.h"
-#include "tree/see.h"
 #include "tree/sort.h"
 
 namespace {

@@ -9,15 +9,16 @@
 #include "board/attack.h"
 #include "board/move.h"
 #include "board/pv.h"
+#include "board/see.h"
 #include "board/value.h"
 #include "eval/eval.h"
 #include "eval/pawn.h"
 #include "eval/recog.h"
+#include "movegen/board_status.h"
 #include "movegen/move_check.h"
 #include "movegen/move_do.h"
 #include "search/search.h"
 #include "search/trans.h"
-#include "see.h"
 #include "sort.h"
 
 namespace {
