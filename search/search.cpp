@@ -16,16 +16,11 @@
 #include "board/value.h"
 #include "book/book.h"
 #include "movegen/move_gen.h"
-#include "shell/protocol.h"
-#include "trans.h"
 #include "tree/search_full.h"
 #include "tree/sort.h"
+#include "tree/trans.h"
 
 search_input_t SearchInput[1];
-search_info_t SearchInfo[MaxThreads];
-search_root_t SearchRoot[MaxThreads];
-search_current_t SearchCurrent[MaxThreads];
-search_best_t SearchBest[MaxThreads][MultiPVMax];
 search_multipv_t save_multipv[MultiPVMax];
 
 namespace {
@@ -37,6 +32,9 @@ constexpr int FailLowMargin = 49;
 constexpr size_t WorkerStackSize = 8u << 20;
 constexpr int ShortPollInterval = 1000;
 constexpr double LatencyReserve = 0.05;
+
+// The command loop's service of waiting input; none until it is set.
+void (*InputService)() = nullptr;
 
 // The search's one lock, taken around best-line reporting.
 std::mutex CriticalSection;
@@ -225,7 +223,7 @@ void check_main() {
         periodic_report();
     }
 
-    event();
+    if (InputService != nullptr) InputService();
 
     if (input->depth_limited && root->depth > input->depth_limit) root->limit_reached = true;
     if (node_limit_reached()) root->limit_reached = true;
@@ -396,8 +394,7 @@ double less_overhead(double budget, double overhead) {
 
 } // namespace
 
-bool depth_is_ok(int depth) { return depth >= -127 && depth < DepthMax; }
-bool height_is_ok(int height) { return height >= 0 && height < HeightMax; }
+void search_set_input_service(void (*service)()) { InputService = service; }
 
 void search_clear() {
     search_input_t* input = SearchInput;

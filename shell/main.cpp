@@ -18,7 +18,8 @@
 #include "book/book.h"
 #include "eval/pawn.h"
 #include "protocol.h"
-#include "search/trans.h"
+#include "search/search.h"
+#include "tree/trans.h"
 
 void main_init() {
     option_init();
@@ -32,6 +33,7 @@ void main_init() {
     hash_init();
     trans_init(Trans);
     book_init();
+    search_set_input_service(event);
 }
 
 #ifndef VIREO_NO_ENTRY

@@ -22,7 +22,7 @@
 #include "movegen/move_do.h"
 #include "movegen/move_gen.h"
 #include "search/search.h"
-#include "search/trans.h"
+#include "tree/trans.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "base/option.h"
 #include "board/move.h"
 #include "engine_fixture.h"
-#include "search/trans.h"
+#include "tree/trans.h"
 
 namespace {
 

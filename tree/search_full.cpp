@@ -17,9 +17,9 @@
 #include "movegen/board_status.h"
 #include "movegen/move_check.h"
 #include "movegen/move_do.h"
-#include "search/search.h"
-#include "search/trans.h"
+#include "search_state.h"
 #include "sort.h"
+#include "trans.h"
 
 namespace {
 

@@ -49,6 +49,12 @@ struct trans {
     trans_stats_t stats[MaxThreads];
 };
 
+// The bound a stored value is: the true value is at most it (upper), at
+// least it (lower), or it (exact). The two bits also serve as a mask.
+constexpr int BoundUpper = 1;
+constexpr int BoundLower = 2;
+constexpr int BoundExact = 3;
+
 constexpr int TransMaxMegabytes = 1024;
 constexpr int TransClusterSize = 4;
 
