@@ -383,7 +383,7 @@ bool lazy_exit(const board_t* board, int opening, int endgame, int phase, int al
 
 int weighted(int white, int black, int weight) { return (white - black) * weight / 256; }
 
-int evaluate(board_t* board, int alpha, int beta, int thread, eval_terms_t* terms) {
+int evaluate(const board_t* board, int alpha, int beta, int thread, eval_terms_t* terms) {
     material_info_t mat;
     pawn_info_t pawn;
     material_get_info(&mat, board, thread);
@@ -493,12 +493,12 @@ void eval_init() {
     KingAttackUnit[WhiteQueen] = KingAttackUnit[BlackQueen] = 4;
 }
 
-int eval(board_t* board, int alpha, int beta, int thread) {
+int eval(const board_t* board, int alpha, int beta, int thread) {
     eval_terms_t terms;
     return evaluate(board, alpha, beta, thread, &terms);
 }
 
-int eval_explain(board_t* board, int thread, eval_terms_t* terms) {
+int eval_explain(const board_t* board, int thread, eval_terms_t* terms) {
     return evaluate(board, -ValueMate, ValueMate, thread, terms);
 }
 
