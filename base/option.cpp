@@ -103,6 +103,8 @@ const char* option_get_string(const char name[]) { return option_get(name); }
 
 int option_get_int(const char name[]) { return my_atoi(option_get(name)); }
 
+int option_get_weight(const char name[]) { return (option_get_int(name) * 256 + 50) / 100; }
+
 bool option_get_bool(const char name[]) {
     const char* value = option_get(name);
     return my_string_equal(value, "true") || my_string_equal(value, "yes") ||

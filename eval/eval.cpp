@@ -79,8 +79,6 @@ struct score_t {
     void add(int op, int eg) { opening += op, endgame += eg; }
 };
 
-int weight_from_option(const char name[]) { return (option_get_int(name) * 256 + 50) / 100; }
-
 // ---- patterns ------------------------------------------------------------
 
 bool on(const board_t* board, int square, int piece) { return board->squares[square] == piece; }
@@ -464,9 +462,9 @@ int evaluate(const board_t* board, int alpha, int beta, int thread, eval_terms_t
 } // namespace
 
 void eval_parameter() {
-    PieceActivityWeight = weight_from_option("Piece Activity");
-    KingSafetyWeight = weight_from_option("King Safety");
-    PassedPawnWeight = weight_from_option("Passed Pawns");
+    PieceActivityWeight = option_get_weight("Piece Activity");
+    KingSafetyWeight = option_get_weight("King Safety");
+    PassedPawnWeight = option_get_weight("Passed Pawns");
     LazyEval = option_get_bool("Vireo Lazy Eval");
     lazy_eval_cutoff = option_get_int("Vireo Lazy Eval Margin");
     second_lazy_eval_cutoff = option_get_int("Vireo Lazy Eval Mobility Margin");
