@@ -200,6 +200,8 @@ void iterate_worker(int thread) {
     }
 }
 
+// Leaves the thread's whole search at once, back to search_smp. Every frame
+// in between is dropped without its destructors (tree/search_hooks.h).
 [[noreturn]] void abandon(int thread) { longjmp(SearchInfo[thread].jump_target, 1); }
 
 void periodic_report() {
@@ -528,8 +530,13 @@ void search() {
 
 void search_smp(int thread) {
     // An abandoned search comes back here through longjmp. The frames it
-    // skips hold only plain records (boards, lists, pickers), so nothing is
-    // left undone that needs undoing: the board is copied afresh anyway.
+    // skips (the iteration, the aspiration loop, the whole tree search and
+    // the periodic check) hold only plain records (boards, lists, pickers),
+    // so nothing is left undone that needs undoing: the board is copied
+    // afresh anyway. An object with a destructor in any of them (a lock
+    // guard, a container, anything RAII) would break this: its destructor
+    // would never run. search_update_best's lock is safe only because
+    // nothing under it reaches the periodic check.
     if (setjmp(SearchInfo[thread].jump_target) == 0) {
         if (thread == 0) {
             iterate_main();

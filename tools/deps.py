@@ -45,16 +45,19 @@ HOOKS_HEADER = "tree/search_hooks.h"
 DECLARATION = re.compile(r"^[a-z_][\w\s\*&:<>]*?\b(\w+)\s*\([^;{]*\)\s*;", re.MULTILINE)
 
 
-def engine_files(root):
+def folder_files(top, suffixes):
+    """folder/name of the files below top in the engine's folders."""
     files = []
     for folder in ORDER:
-        path = os.path.join(root, folder)
-        if not os.path.isdir(path):
-            continue
-        for name in sorted(os.listdir(path)):
-            if name.endswith((".h", ".cpp")):
-                files.append(folder + "/" + name)
+        path = os.path.join(top, folder)
+        if os.path.isdir(path):
+            files += [folder + "/" + name for name in sorted(os.listdir(path))
+                      if name.endswith(suffixes)]
     return files
+
+
+def engine_files(root):
+    return folder_files(root, (".h", ".cpp"))
 
 
 def resolve(root, including, target):
@@ -157,18 +160,15 @@ def link_faults(root, build):
     """Upward calls and reads between the compiled modules of a build."""
     objects = os.path.join(build, "CMakeFiles", "vireo_objects.dir")
     owner, needs = {}, {}
-    for folder in ORDER:
-        path = os.path.join(objects, folder)
-        if not os.path.isdir(path):
+    for name in folder_files(objects, (".o", ".obj")):
+        module = name.split(".")[0]
+        # A tree keeps the objects of sources since moved away.
+        if not os.path.isfile(os.path.join(root, module + ".cpp")):
             continue
-        for name in sorted(os.listdir(path)):
-            module = folder + "/" + name.split(".")[0]
-            # A tree keeps the objects of sources since moved away.
-            if name.endswith((".o", ".obj")) and os.path.isfile(os.path.join(root, module + ".cpp")):
-                defined, undefined = symbols(os.path.join(path, name))
-                for symbol in defined:
-                    owner[symbol] = folder
-                needs[module] = undefined
+        defined, undefined = symbols(os.path.join(objects, name))
+        for symbol in defined:
+            owner[symbol] = folder_of(module)
+        needs[module] = undefined
     if not needs:
         return [f"no object files under {objects}"], []
     hooks = hook_names(root)

@@ -1,4 +1,6 @@
-// Root, full-width and quiescence search.
+// Root, full-width and quiescence search. Every frame here may be left at
+// once by the longjmp of an abandoned search (tree/search_hooks.h): they
+// hold plain records only, never an object with a destructor.
 
 #include "search_full.h"
 
