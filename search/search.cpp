@@ -5,6 +5,7 @@
 #include "search.h"
 
 #include <condition_variable>
+#include <csetjmp>
 #include <cstring>
 #include <mutex>
 #include <thread>
