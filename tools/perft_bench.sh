@@ -6,8 +6,14 @@ set -eu
 cd "$(dirname "$0")/.."
 perft=${VIREO_PERFT:-build/release/tools/vireo_perft}
 if [ ! -x "$perft" ]; then
-    cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build build/release -j "$(nproc)" --target vireo_perft >/dev/null
+    mkdir -p build
+    log=build/perft_bench.log
+    if ! { cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release &&
+        cmake --build build/release -j "$(nproc)" --target vireo_perft; } >"$log" 2>&1; then
+        cat "$log" >&2
+        echo "perft_bench.sh: the build failed (output above, also in $log)" >&2
+        exit 1
+    fi
 fi
 run() { # fen depth
     printf '%s depth %s: ' "$1" "$2"

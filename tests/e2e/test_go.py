@@ -8,8 +8,8 @@ import struct
 import time
 import unittest
 
-from engine import (BOOK, NO_BOOK, Engine, EngineTestCase, SANITIZE, book_available, score_key,
-                    SLOW, TIMEOUT, UCI_MOVE)
+from engine import (BOOK, Engine, EngineTestCase, SANITIZE, require_book, score_key, SLOW,
+                    TIMEOUT, UCI_MOVE)
 
 # Time limits are checked with this much slack on top of the limit: the
 # engine tests its clock every 10 000 nodes and the machine is shared.
@@ -48,15 +48,15 @@ class GoTestCase(EngineTestCase):
     needs_referee = "optional"
 
     def assert_legal(self, position, move, ponder=None):
-        """The move (and the ponder move after it) is legal, by stockfish."""
+        """The move (and the ponder move after it) is legal, by stockfish;
+        without the referee the test cannot tell and ends as require() says."""
         self.assertRegex(move, "^%s$" % UCI_MOVE)
-        if self.referee is None:
-            return
+        referee = self.require_referee()
         words = position.split()
         base = position if "moves" in words else position + " moves"
-        self.assertIn(move, self.referee.legal_moves(position), position)
+        self.assertIn(move, referee.legal_moves(position), position)
         if ponder is not None:
-            self.assertIn(ponder, self.referee.legal_moves(base + " " + move),
+            self.assertIn(ponder, referee.legal_moves(base + " " + move),
                           "ponder move after %s in %s" % (move, position))
 
     def assert_reply_follows_pv(self, search):
@@ -456,6 +456,8 @@ class MultiPVTest(GoTestCase):
 
 class ThreadsTest(GoTestCase):
 
+    processors = 4
+
     def test_four_threads_then_one(self):
         e = self.engine
         for threads in ("4", "1", "4", "20", "2", "2", "0", "1"):
@@ -520,11 +522,15 @@ def square(index):
     return "abcdefgh"[index % 8] + "12345678"[index // 8]
 
 
-@unittest.skipUnless(book_available(), NO_BOOK)
 class BookTest(GoTestCase):
 
     BOOK_LINE = re.compile(r"info multipv 1 depth 1 seldepth 0 score cp 1 time (\d+) nodes 0 "
                            r"pv (%s)$" % UCI_MOVE)
+
+    @classmethod
+    def setUpClass(cls):
+        require_book()
+        super().setUpClass()
 
     def setUp(self):
         super().setUp()

@@ -16,7 +16,8 @@ import subprocess
 import threading
 import unittest
 
-STOCKFISH = "/usr/games/stockfish"
+from engine import STOCKFISH, require, require_stockfish
+
 HERE = pathlib.Path(__file__).resolve().parent
 EPD = HERE.parent / "data" / "perft.epd"
 START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"
@@ -130,13 +131,11 @@ def suite_fens():
     return [line.split(";")[0].strip() for line in EPD.read_text().splitlines() if line.strip()]
 
 
-@unittest.skipUnless(os.access(STOCKFISH, os.X_OK),
-                     f"{STOCKFISH} is missing (apt-get install stockfish) - no reference perft")
-@unittest.skipUnless(os.environ.get("VIREO_PERFT"),
-                     "VIREO_PERFT is not set (path of the built vireo_perft)")
 class StockfishPerftTest(unittest.TestCase):
     def setUp(self):
-        self.perft = os.environ["VIREO_PERFT"]
+        require_stockfish()
+        self.perft = os.environ.get("VIREO_PERFT", "")
+        require(self.perft, "VIREO_PERFT is not set (path of the built vireo_perft)")
         self.stockfish = Stockfish(STOCKFISH)
         self.addCleanup(self.stockfish.close)
         # A stuck pipe must not hang the whole run.
