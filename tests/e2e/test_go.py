@@ -479,21 +479,24 @@ class ThreadsTest(GoTestCase):
         self.assertEqual(e.wait(), 0)
         self.assertEqual(e.stderr(), "")
 
-    def test_periodic_report_counts_every_thread(self):
-        # The once-a-second report gives thread 0's nodes times the thread
-        # count; more than 16 threads are not used.
+    def test_closing_report_counts_the_workers(self):
+        # The once-a-second report estimates the nodes of all threads as
+        # thread 0's times the thread count; the closing report adds up what
+        # each thread counted. Stopped right after the first periodic
+        # report, the sum reaches about the estimate when the workers search
+        # as fast as thread 0, and about a quarter of it (a sixteenth with
+        # sixteen threads) if thread 0 searched alone.
         e = self.engine
-        for value, threads in (("4", 4), ("20", 16)):
+        for value in ("4", "20"):
             with self.subTest(threads=value):
                 e.setoption("Number of Threads", value)
                 e.send(MIDDLEGAME, "go infinite")
-                lines = e.read_for(2.5 if not SANITIZE else 5.0)
+                match = e.expect(r"info time \d+ nodes (\d+) nps \d+ cpuload", timeout=5 * SLOW)[0]
                 start = e.send("stop")
-                e.finish(start)
-                reports = [int(l.split()[4]) for l in lines if INFO_FORMS[4].match(l)]
-                self.assertTrue(reports, lines[-5:])
-                for nodes in reports:
-                    self.assertEqual(nodes % threads, 0, reports)
+                search = e.finish(start)
+                estimate = int(match.group(1))
+                self.assertGreater(search.final_nodes(), estimate // 2, (search.final_nodes(),
+                                                                        estimate))
 
     def test_thread_count_in_any_letter_case(self):
         e = self.engine
