@@ -2,61 +2,63 @@
 controller sees them over the engine's pipes."""
 
 import os
+import re
 import unittest
 
 from engine import Engine, TIMEOUT, engine_path, run_script
 
 BANNER_LAST = "This is only a test version!"
 
-# Every option in table order: (name, type, default, extra, listed).
-OPTIONS = [
-    ("Hash", "spin", "128", "min 4 max 1024", True),
-    ("Search Time", "spin", "0", "min 0 max 3600", True),
-    ("Search Depth", "spin", "0", "min 0 max 20", True),
-    ("Ponder", "check", "false", "", True),
-    ("OwnBook", "check", "true", "", True),
-    ("BookFile", "string", "performance.bin", "", True),
-    ("MultiPV", "spin", "1", "min 1 max 10", True),
-    ("NullMove Pruning", "combo", "Always", "var Always var Fail High var Never", True),
-    ("NullMove Reduction", "spin", "3", "min 1 max 4", True),
-    ("Verification Search", "combo", "Always", "var Always var Endgame var Never", True),
-    ("Verification Reduction", "spin", "5", "min 1 max 6", True),
-    ("History Pruning", "check", "true", "", True),
-    ("History Threshold", "spin", "70", "min 0 max 100", True),
-    ("Futility Pruning", "check", "true", "", True),
-    ("Futility Margin", "spin", "100", "min 0 max 500", True),
-    ("Extended Futility Margin", "spin", "200", "min 0 max 900", True),
-    ("Delta Pruning", "check", "true", "", True),
-    ("Delta Margin", "spin", "50", "min 0 max 500", True),
-    ("Quiescence Check Plies", "spin", "1", "min 0 max 2", True),
-    ("Material", "spin", "100", "min 0 max 400", True),
-    ("Piece Activity", "spin", "100", "min 0 max 400", True),
-    ("Piece Square Activity", "spin", "100", "min 0 max 400", True),
-    ("King Safety", "spin", "100", "min 0 max 400", True),
-    ("Pawn Structure", "spin", "100", "min 0 max 400", True),
-    ("Passed Pawns", "spin", "100", "min 0 max 400", True),
-    ("Vireo Lazy Eval", "check", "true", "", True),
-    ("Vireo Lazy Eval Margin", "spin", "200", "min 0 max 900", True),
-    ("Vireo Lazy Eval Mobility Margin", "spin", "125", "min 0 max 900", True),
-    ("Vireo Exchange Bonus", "spin", "20", "min 0 max 100", False),
-    ("Vireo King Pawn Endgame Bonus", "spin", "30", "min 0 max 100", True),
-    ("Vireo Rook Pawn Endgame Penalty", "spin", "10", "min 0 max 100", True),
-    ("Number of Threads", "spin", "1", "min 1 max 16", True),
+# The uci reply's option lines as a controller reads them, in order: the 31
+# listed options at their defaults. "Vireo Exchange Bonus" is settable but
+# not listed.
+LISTED_OPTIONS = [
+    "option name Hash type spin default 128 min 4 max 1024",
+    "option name Search Time type spin default 0 min 0 max 3600",
+    "option name Search Depth type spin default 0 min 0 max 20",
+    "option name Ponder type check default false",
+    "option name OwnBook type check default true",
+    "option name BookFile type string default performance.bin",
+    "option name MultiPV type spin default 1 min 1 max 10",
+    "option name NullMove Pruning type combo default Always var Always var Fail High var Never",
+    "option name NullMove Reduction type spin default 3 min 1 max 4",
+    "option name Verification Search type combo default Always var Always var Endgame var Never",
+    "option name Verification Reduction type spin default 5 min 1 max 6",
+    "option name History Pruning type check default true",
+    "option name History Threshold type spin default 70 min 0 max 100",
+    "option name Futility Pruning type check default true",
+    "option name Futility Margin type spin default 100 min 0 max 500",
+    "option name Extended Futility Margin type spin default 200 min 0 max 900",
+    "option name Delta Pruning type check default true",
+    "option name Delta Margin type spin default 50 min 0 max 500",
+    "option name Quiescence Check Plies type spin default 1 min 0 max 2",
+    "option name Material type spin default 100 min 0 max 400",
+    "option name Piece Activity type spin default 100 min 0 max 400",
+    "option name Piece Square Activity type spin default 100 min 0 max 400",
+    "option name King Safety type spin default 100 min 0 max 400",
+    "option name Pawn Structure type spin default 100 min 0 max 400",
+    "option name Passed Pawns type spin default 100 min 0 max 400",
+    "option name Vireo Lazy Eval type check default true",
+    "option name Vireo Lazy Eval Margin type spin default 200 min 0 max 900",
+    "option name Vireo Lazy Eval Mobility Margin type spin default 125 min 0 max 900",
+    "option name Vireo King Pawn Endgame Bonus type spin default 30 min 0 max 100",
+    "option name Vireo Rook Pawn Endgame Penalty type spin default 10 min 0 max 100",
+    "option name Number of Threads type spin default 1 min 1 max 16",
 ]
+
+# An option line: the name, the default shown and what follows it (the range
+# of a spin, the choices of a combo).
+OPTION_LINE = re.compile(r"(option name (.+?) type \S+ default )(.*?)((?: min \S+ max \S+| var .*)?)$")
 
 
 def option_lines(values=None):
-    """The option lines of a uci reply, the current values overriding the
-    defaults by name."""
+    """The option lines of a uci reply, with the current values of `values`
+    (by name) shown instead of the defaults."""
     values = values or {}
     lines = []
-    for name, kind, default, extra, listed in OPTIONS:
-        if not listed:
-            continue
-        line = "option name %s type %s default %s" % (name, kind, values.get(name, default))
-        if extra:
-            line += " " + extra
-        lines.append(line)
+    for line in LISTED_OPTIONS:
+        head, name, default, tail = OPTION_LINE.match(line).groups()
+        lines.append(head + values.get(name, default) + tail)
     return lines
 
 
@@ -88,7 +90,6 @@ class StartupTest(unittest.TestCase):
         self.assertIn("280613", out[0])
         self.assertEqual(out[2], BANNER_LAST)
         self.assertEqual(out[3:], uci_reply())
-        self.assertEqual(len(option_lines()), 31)
 
     def test_banner_comes_alone_before_any_command(self):
         with Engine(skip_banner=False) as e:
