@@ -5,16 +5,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 perft=${VIREO_PERFT:-build/release/tools/vireo_perft}
-if [ ! -x "$perft" ]; then
-    mkdir -p build
-    log=build/perft_bench.log
-    if ! { cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release &&
-        cmake --build build/release -j "$(nproc)" --target vireo_perft; } >"$log" 2>&1; then
-        cat "$log" >&2
-        echo "perft_bench.sh: the build failed (output above, also in $log)" >&2
-        exit 1
-    fi
-fi
+[ -x "$perft" ] || bash tools/build.sh vireo_perft
 run() { # fen depth
     printf '%s depth %s: ' "$1" "$2"
     "$perft" --time "$1" "$2" 2>&1 >/dev/null

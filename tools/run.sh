@@ -14,13 +14,5 @@ if [ ${#missing[@]} -ne 0 ]; then
     $sudo apt-get update -qq || true
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
-# Quiet when the build works; its whole output when it does not.
-mkdir -p build
-log=build/run.log
-if ! { cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release &&
-    cmake --build build/release -j "$(nproc)" --target vireo_x64; } >"$log" 2>&1; then
-    cat "$log" >&2
-    echo "run.sh: the build failed (output above, also in $log)" >&2
-    exit 1
-fi
+bash tools/build.sh vireo_x64
 exec build/release/vireo_x64
