@@ -73,16 +73,20 @@ configure_and_build() { # dir, targets ("all" for everything), cmake options...
     return $rc
 }
 
-# "name<TAB>reason" for every skipped test of a ctest run, from its log:
-# unittest writes "... skipped 'reason'", GoogleTest the reason on the line
-# after "Skipped".
-skip_reasons() { # LastTest.log
+# "name<TAB>reason" for every test of a ctest run that skipped or lacked
+# something under CI, from its log: unittest writes "... skipped 'reason'",
+# GoogleTest the reason on the line after "Skipped", and a lack under CI
+# reads "missing under CI: what".
+reasons() { # LastTest.log
     awk '
         /^[0-9]+\/[0-9]+ Test: / { name = $3; after_skipped = 0; next }
         /^<end of output>$/ { name = ""; next }
         name == "" { next }
         after_skipped { print name "\t" $0; name = ""; next }
         /: Skipped$/ { after_skipped = 1; next }
+        /^(AssertionError: )?missing under CI: / {
+            sub(/^AssertionError: /, ""); print name "\t" $0; name = ""; next
+        }
         match($0, / skipped \047.*\047$/) {
             print name "\t" substr($0, RSTART + 10, RLENGTH - 11); name = ""
         }' "$1" 2>/dev/null
@@ -94,7 +98,7 @@ count_results() { # dir, ctest log, ctest status
     declare -A reason=()
     while IFS=$'\t' read -r name status; do
         reason[$name]=$status
-    done < <(skip_reasons "build/$dir/Testing/Temporary/LastTest.log")
+    done < <(reasons "build/$dir/Testing/Temporary/LastTest.log")
     while read -r name status; do
         case $status in
             Passed) ok=$((ok + 1)) ;;
@@ -104,7 +108,7 @@ count_results() { # dir, ctest log, ctest status
                 ;;
             *)
                 bad=$((bad + 1))
-                fail "$dir: $name ($status)"
+                fail "$dir: $name ($status)${reason[$name]:+: ${reason[$name]}}"
                 ;;
         esac
     done < <(sed -nE 's/^ *[0-9]+\/[0-9]+ +Test +#[0-9]+: ([^ ]+) [. ]*(\*\*\*)?([A-Za-z]+( Run)?).*/\1 \3/p' "$log")
