@@ -471,6 +471,12 @@ TEST_F(SortTest, QuiescenceOrders) {
         {Promotions, "d4g4 a7b8q e5d6 a7a8q", "d4g4 a7b8q e5d6 a7a8q h1h8"},
         // Ra8+ loses the rook to the knight; Rh8+ is safe.
         {"4k3/8/1n6/8/8/8/8/R3K2R w - - 0 1", "", "h1h8"},
+        // En passant counts as a pawn taking a pawn: the generation order
+        // decides between them.
+        {"4k3/8/2p5/3Pp3/8/8/8/4K3 w - e6 0 1", "d5c6 d5e6", "d5c6 d5e6"},
+        // Queening on b8, which the rook guards, loses; taking the rook
+        // while queening wins.
+        {"r3k3/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7a8q", "b7a8q"},
         // Evasions: captures by victim and attacker, the losing one too,
         // then the king's steps as generated; the pinned knight's blocks
         // are generated and dropped.
