@@ -35,9 +35,15 @@ constexpr int AspirationDelta = 16;
 constexpr int EasyMoveMargin = 150;
 constexpr int FailLowMargin = 49;
 constexpr size_t WorkerStackSize = 8u << 20;
+constexpr int ShortPollInterval = 1000;
+constexpr double LatencyReserve = 0.05;
 
 // The search's one lock, taken around best-line reporting.
 std::mutex CriticalSection;
+
+// The moves of the first line last shown to the controller, to tell whether
+// the reply needs a line of its own.
+char FirstLineShown[PvStringSize];
 
 // Parking of worker threads: a wake-up is a counter step, so one that
 // arrives before its worker has parked is not lost.
@@ -74,12 +80,13 @@ double elapsed(int thread) { return SearchCurrent[thread].time.load(std::memory_
 double speed(int thread) { return SearchCurrent[thread].speed.load(std::memory_order_relaxed); }
 
 void sum_figures(int64_t* nodes, double* nps) {
-    *nodes = 0;
+    *nodes = search_total_nodes();
     *nps = 0.0;
-    for (int t = 0; t < NumberThreads; t++) {
-        *nodes += search_nodes(t);
-        *nps += speed(t);
-    }
+    for (int t = 0; t < NumberThreads; t++) *nps += speed(t);
+}
+
+bool node_limit_reached() {
+    return SearchInput->node_limited && search_total_nodes() >= SearchInput->node_limit;
 }
 
 // Line 0's value and move with a fresh board for every line of an iteration.
@@ -129,6 +136,7 @@ bool limit_after_line(int depth, int line) {
     if (input->depth_limited && line >= input->multipv_last && depth >= input->depth_limit) {
         return true;
     }
+    if (node_limit_reached()) return true;
     if (!input->time_limited) return false;
     const double soft = input->soft_time_limit;
     if (time >= soft && !root->fail_low_before) return true;
@@ -222,6 +230,7 @@ void check_main() {
     event();
 
     if (input->depth_limited && root->depth > input->depth_limit) root->limit_reached = true;
+    if (node_limit_reached()) root->limit_reached = true;
     if (input->time_limited) {
         if (time >= input->hard_time_limit) root->limit_reached = true;
         if (time >= input->soft_time_limit && !root->fail_low && !root->fail_low_before &&
@@ -260,21 +269,27 @@ void record_multipv(int line) {
     save_multipv[pos] = entry;
 }
 
-void print_multipv(int bound) {
-    const char* bound_text;
+// The bound's words in an info line; nullptr for a line without a bound.
+const char* bound_text(int bound) {
     switch (bound) {
-        case BoundExact: bound_text = ""; break;
-        case BoundLower: bound_text = " lowerbound"; break;
-        case BoundUpper: bound_text = " upperbound"; break;
-        default: return;
+        case BoundExact: return "";
+        case BoundLower: return " lowerbound";
+        case BoundUpper: return " upperbound";
+        default: return nullptr;
     }
+}
+
+void print_multipv(int bound) {
+    const char* bound_words = bound_text(bound);
+    if (bound_words == nullptr) return;
     for (int i = 0; i <= SearchInput->multipv_last; i++) {
         const search_multipv_t* pv = &save_multipv[i];
         const bool mate = pv->mate != 0;
         send("info multipv %d depth %d seldepth %d score %s %d%s time %.0f nodes %lld pv %s", i + 1,
              pv->depth, pv->max_height, mate ? "mate" : "cp", mate ? pv->mate : pv->value,
-             bound_text, pv->time_ms, static_cast<long long>(pv->nodes), pv->pv_text);
+             bound_words, pv->time_ms, static_cast<long long>(pv->nodes), pv->pv_text);
     }
+    memcpy(FirstLineShown, save_multipv[0].pv_text, sizeof(FirstLineShown));
 }
 
 void update_best_main() {
@@ -317,13 +332,30 @@ void clear_multipv() {
         pv.nodes = 0;
         pv.pv_text[0] = '\0';
     }
+    FirstLineShown[0] = '\0';
+}
+
+bool root_move_allowed(int move) {
+    const list_t* allowed = &SearchInput->search_moves;
+    return allowed->size == 0 || list_contain(allowed, move);
+}
+
+// The legal moves of the request, in generation order, less those that
+// searchmoves left out.
+void build_root_list(search_input_t* input) {
+    list_t legal;
+    gen_legal_moves(&legal, &input->board);
+    list_clear(&input->root_list);
+    for (int i = 0; i < legal.size; i++) {
+        if (root_move_allowed(legal.moves[i])) list_add(&input->root_list, legal.moves[i]);
+    }
 }
 
 // Plays a book move instead of searching; false when the book has none.
 bool search_book() {
     if (!option_get_bool("OwnBook") || SearchInput->infinite) return false;
     const int move = book_move(&SearchInput->board);
-    if (move == NoMove) return false;
+    if (move == NoMove || !root_move_allowed(move)) return false;
     search_best_t* best = &SearchBest[0][0];
     best->move = move;
     best->value = 1;
@@ -333,6 +365,37 @@ bool search_book() {
     best->pv[1] = NoMove;
     search_update_best(0);
     return true;
+}
+
+// What the time allocation keeps back from a clock: a second, or a tenth
+// of a clock shorter than ten seconds, which a fixed second would leave
+// nothing to spend; never less than what pipes and process switches may
+// cost on a busy machine, so that a short clock does not run down to the
+// last few milliseconds.
+double clock_reserve(double time) {
+    double reserve = time * 0.1;
+    if (reserve < LatencyReserve) reserve = LatencyReserve;
+    return reserve < 1.0 ? reserve : 1.0;
+}
+
+// Makes every thread check at least every `interval` nodes from the start.
+void poll_at_most_every(int64_t interval) {
+    if (interval < 1) interval = 1;
+    for (int t = 0; t < NumberThreads; t++) {
+        search_info_t* info = &SearchInfo[t];
+        if (interval < info->poll_interval) {
+            info->poll_interval = static_cast<int>(interval);
+            info->poll_countdown = static_cast<int>(interval);
+        }
+    }
+}
+
+// The time the controller may lose per move comes off a budget, leaving at
+// least a millisecond of it.
+double less_overhead(double budget, double overhead) {
+    if (overhead <= 0.0) return budget;
+    const double least = budget < 0.001 ? budget : 0.001;
+    return budget - overhead > least ? budget - overhead : least;
 }
 
 } // namespace
@@ -348,6 +411,9 @@ void search_clear() {
     input->depth_limit = 0;
     input->soft_time_limit = 0.0;
     input->hard_time_limit = 0.0;
+    input->node_limited = false;
+    input->node_limit = 0;
+    list_clear(&input->search_moves);
 
     for (int t = 0; t < NumberThreads; t++) {
         search_info_t* info = &SearchInfo[t];
@@ -384,16 +450,20 @@ void search_clear() {
 void search_set_time(const search_clock_t* clock) {
     search_input_t* input = SearchInput;
     const int moves_to_go = clock->movestogo >= 1 && clock->movestogo <= 30 ? clock->movestogo : 30;
+    const double overhead = option_get_int("Move Overhead") * 0.001;
     double movetime = clock->movetime;
     if (option_get_int("Search Time") > 0) movetime = option_get_int("Search Time");
 
     if (movetime >= 0.0) {
+        movetime = less_overhead(movetime, overhead);
         input->time_limited = true;
         input->soft_time_limit = 5.0 * movetime;
         input->hard_time_limit = movetime;
     } else if (clock->time >= 0.0) {
         input->time_limited = true;
-        double time_max = clock->time * 0.95 - 1.0;
+        const double time = less_overhead(clock->time, overhead);
+        const double reserve = clock_reserve(time);
+        double time_max = time * 0.95 - reserve;
         if (time_max < 0.0) time_max = 0.0;
         const double inc = clock->inc < 0.0 ? 0.0 : clock->inc;
         const double total = time_max + inc * (moves_to_go - 1);
@@ -405,6 +475,28 @@ void search_set_time(const search_clock_t* clock) {
         input->soft_time_limit = soft;
         input->hard_time_limit = hard;
     }
+    // Ten thousand nodes take several milliseconds: a limit of less than a
+    // second is watched more closely, so that it is not overrun by a
+    // sizeable part of itself.
+    if (input->time_limited && input->hard_time_limit < 1.0) poll_at_most_every(ShortPollInterval);
+}
+
+void search_set_node_limit(int64_t nodes) {
+    search_input_t* input = SearchInput;
+    input->node_limited = nodes > 0;
+    input->node_limit = nodes > 0 ? nodes : 0;
+    if (!input->node_limited) return;
+    // Every thread checks often enough that the nodes all of them count
+    // between two checks stay within 1 % of the limit or 1000 nodes: the
+    // overshoot, and with one thread the check points are fixed node counts.
+    const int64_t slack = nodes / 100 > 1000 ? nodes / 100 : 1000;
+    poll_at_most_every(slack / NumberThreads);
+}
+
+int64_t search_total_nodes() {
+    int64_t nodes = 0;
+    for (int t = 0; t < NumberThreads; t++) nodes += search_nodes(t);
+    return nodes;
 }
 
 void search() {
@@ -421,7 +513,7 @@ void search() {
     my_timer_reset(&SearchCurrent[0].timer);
     if (search_book()) return;
 
-    gen_legal_moves(&input->root_list, &input->board);
+    build_root_list(input);
     if (input->multipv_last >= input->root_list.size) {
         input->multipv_last = input->root_list.size - 1;
     }
@@ -467,6 +559,19 @@ void search_update_best(int thread) {
     search_update_current(thread);
     std::lock_guard<std::mutex> lock(CriticalSection);
     if (thread == 0) update_best_main();
+}
+
+void search_show_final_line(int thread) {
+    const search_best_t* best = &SearchBest[thread][0];
+    char pv_text[PvStringSize];
+    pv_to_string(best->pv, pv_text, sizeof(pv_text));
+    if (strcmp(pv_text, FirstLineShown) == 0) return;
+    const char* bound_words = bound_text(best->bound);
+    const int mate = value_to_mate(best->value);
+    send("info depth %d score %s %d%s time %.0f nodes %lld pv %s", best->depth,
+         mate != 0 ? "mate" : "cp", mate != 0 ? mate : best->value,
+         bound_words != nullptr ? bound_words : "", elapsed(0) * 1000.0,
+         static_cast<long long>(search_total_nodes()), pv_text);
 }
 
 void search_update_root(int thread) {

@@ -28,6 +28,11 @@ struct search_input_t {
     bool time_limited;
     double soft_time_limit;
     double hard_time_limit;
+    // Limits a controller may add: the nodes of all threads together, and
+    // the root moves to search (all legal moves when the list is empty).
+    bool node_limited;
+    int64_t node_limit;
+    list_t search_moves;
 };
 
 // Interruption state. Other threads write `stop`; the rest belongs to the
@@ -118,12 +123,19 @@ bool height_is_ok(int height);
 
 void search_clear();
 void search_set_time(const search_clock_t* clock);
+// A node limit; 0 or less means none.
+void search_set_node_limit(int64_t nodes);
+int64_t search_total_nodes();
 void search();
 void search_smp(int thread);
 void search_check(int thread);
 void search_update_best(int thread);
 void search_update_root(int thread);
 void search_update_current(int thread);
+// The reply's line (line 0 of `thread`) as a last info line, unless it is
+// the first line last shown: with several threads the reply may come from
+// a deeper thread than the one that reports.
+void search_show_final_line(int thread);
 
 inline int64_t search_nodes(int thread) {
     return SearchCurrent[thread].nodes.load(std::memory_order_relaxed);

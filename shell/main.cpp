@@ -3,7 +3,9 @@
 #include "main.h"
 
 #include <cstdio>
+#include <cstring>
 
+#include "bench.h"
 #include "board/attack.h"
 #include "board/hash.h"
 #include "board/piece.h"
@@ -35,7 +37,23 @@ void main_init() {
 }
 
 #ifndef VIREO_NO_ENTRY
-int main() {
+// "bench [DEPTH [THREADS [HASH_MB]]]": the benchmark, for testing frameworks
+// that check a build by its signature without speaking the protocol.
+static int main_bench(int argc, const char* const argv[]) {
+    bench_args_t args;
+    if (!bench_parse_args(argc, argv, &args)) {
+        fprintf(stderr, "usage: bench [DEPTH 1-40 [THREADS 1-16 [HASH_MB 4-1024]]]\n");
+        return 1;
+    }
+    util_init();
+    main_init();
+    bench_run(&args);
+    my_exit(0);
+}
+
+// Any other argument is ignored: the engine is configured through options.
+int main(int argc, char* argv[]) {
+    if (argc >= 2 && strcmp(argv[1], "bench") == 0) return main_bench(argc - 2, argv + 2);
     util_init();
     my_random_init();
     printf("Vireo II 280613 UCI, a chess engine built on an earlier engine by three authors,"

@@ -39,7 +39,16 @@ option_t Option[] = {
     {"Vireo King Pawn Endgame Bonus", true, "30", "spin", "min 0 max 100", nullptr},
     {"Vireo Rook Pawn Endgame Penalty", true, "10", "spin", "min 0 max 100", nullptr},
     {"Number of Threads", true, "1", "spin", "min 1 max 16", nullptr},
+    // Conventional names and controls that controllers and GUIs expect.
+    {"Threads", true, "1", "spin", "min 1 max 16", nullptr},
+    {"Move Overhead", true, "0", "spin", "min 0 max 5000", nullptr},
+    {"Clear Hash", true, "", "button", "", nullptr},
     {nullptr, false, nullptr, nullptr, nullptr, nullptr},
+};
+
+// Pairs of names for one setting: setting either sets both.
+static const char* const OptionAliases[][2] = {
+    {"Threads", "Number of Threads"},
 };
 
 static option_t* option_find(const char name[]) {
@@ -58,7 +67,9 @@ void option_init() {
 void option_list() {
     for (const option_t* opt = Option; opt->name != nullptr; opt++) {
         if (!opt->listed) continue;
-        if (!my_string_empty(opt->uci_extra)) {
+        if (my_string_equal(opt->uci_type, "button")) {
+            send("option name %s type button", opt->name); // a button has no value
+        } else if (!my_string_empty(opt->uci_extra)) {
             send("option name %s type %s default %s %s", opt->name, opt->uci_type, opt->value,
                  opt->uci_extra);
         } else {
@@ -71,6 +82,13 @@ bool option_set(const char name[], const char value[]) {
     option_t* opt = option_find(name);
     if (opt == nullptr) return false;
     my_string_set(&opt->value, value);
+    for (const auto& alias : OptionAliases) {
+        for (int i = 0; i < 2; i++) {
+            if (my_string_equal(name, alias[i])) {
+                my_string_set(&option_find(alias[1 - i])->value, opt->value);
+            }
+        }
+    }
     return true;
 }
 
@@ -88,4 +106,9 @@ bool option_get_bool(const char name[]) {
     const char* value = option_get(name);
     return my_string_equal(value, "true") || my_string_equal(value, "yes") ||
            my_string_equal(value, "1");
+}
+
+bool option_is_button(const char name[]) {
+    const option_t* opt = option_find(name);
+    return opt != nullptr && my_string_equal(opt->uci_type, "button");
 }

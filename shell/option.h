@@ -19,3 +19,5 @@ const char* option_get(const char name[]);
 const char* option_get_string(const char name[]);
 int option_get_int(const char name[]);
 bool option_get_bool(const char name[]);
+// True for a known option of the button type (set by its name alone).
+bool option_is_button(const char name[]);

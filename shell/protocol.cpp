@@ -30,6 +30,9 @@ constexpr int LineSize = 65536;
 constexpr int SendSize = 4096;
 
 FILE* Output = nullptr;
+// Set while the engine runs searches of its own (the bench): commands are
+// not read and protocol lines not written.
+bool Detached;
 
 bool Init;
 bool Searching;
@@ -81,6 +84,25 @@ void change_thread_count() {
     start_suspend_threads();
 }
 
+bool is_thread_option(const char name[]) {
+    return my_string_equal(name, "Number of Threads") || my_string_equal(name, "Threads");
+}
+
+// The structures an option sizes are rebuilt when it is set after the
+// first-use initialisation; a button acts.
+void apply_option(const char name[]) {
+    if (!Init) return;
+    if (my_string_equal(name, "Hash") && option_get_int("Hash") > 3) {
+        trans_free(Trans);
+        trans_alloc(Trans);
+    }
+    if (is_thread_option(name) && thread_count_from_option() != NumberThreads) {
+        change_thread_count();
+    }
+    if (my_string_equal(name, "Clear Hash")) trans_clear(Trans);
+}
+
+// "setoption name N value V"; a button is set by its name alone.
 void parse_setoption(char line[]) {
     char* name = strstr(line, "name ");
     char* value = strstr(line, "value ");
@@ -92,15 +114,9 @@ void parse_setoption(char line[]) {
         if (value - 1 < name) name = value - 1;
         value += 6;
         option_set(name, value);
-
-        if (Init && my_string_equal(name, "Hash") && option_get_int("Hash") > 3) {
-            trans_free(Trans);
-            trans_alloc(Trans);
-        }
-        if (Init && my_string_equal(name, "Number of Threads") &&
-            thread_count_from_option() != NumberThreads) {
-            change_thread_count();
-        }
+        apply_option(name);
+    } else if (name != nullptr && value == nullptr && option_is_button(name + 5)) {
+        apply_option(name + 5);
     }
     pawn_parameter();
     material_parameter();
@@ -109,10 +125,13 @@ void parse_setoption(char line[]) {
     eval_parameter();
 }
 
-bool move_is_legal(int move, board_t* board) {
+// The move a text names if it is legal on the board, NoMove otherwise.
+int legal_move_from_text(const char text[], board_t* board) {
+    const int move = move_from_string(text, board);
+    if (move == NoMove) return NoMove;
     list_t list;
     gen_legal_moves(&list, board);
-    return list_contain(&list, move);
+    return list_contain(&list, move) ? move : NoMove;
 }
 
 // Plays the moves of a position command. A move that does not read or is
@@ -134,8 +153,8 @@ void play_moves(const char moves[], board_t* board) {
         }
         text[length] = '\0';
 
-        const int move = move_from_string(text, board);
-        if (move == NoMove || !move_is_legal(move, board)) return;
+        const int move = legal_move_from_text(text, board);
+        if (move == NoMove) return;
         undo_t undo;
         move_do(board, move, &undo);
         board_trim_stack(board);
@@ -161,7 +180,9 @@ void parse_position(char line[]) {
 struct go_args_t {
     double wtime = -1.0, btime = -1.0, winc = -1.0, binc = -1.0, movetime = -1.0;
     int movestogo = -1, depth = -1, mate = -1;
+    int64_t nodes = 0;
     bool ponder = false, infinite = false;
+    list_t search_moves = {};
 };
 
 const char* next_token(char** cursor) {
@@ -192,11 +213,37 @@ double given_time(const char text[]) {
     return (ms < 0 ? 0 : ms) * 0.001;
 }
 
+bool is_go_keyword(const char token[]) {
+    static const char* const Keywords[] = {"wtime",    "btime",     "winc",     "binc",
+                                           "movetime", "movestogo", "depth",    "mate",
+                                           "nodes",    "ponder",    "infinite", "searchmoves"};
+    for (const char* keyword : Keywords) {
+        if (strcmp(token, keyword) == 0) return true;
+    }
+    return false;
+}
+
+// A searchmoves entry is kept when it names a legal move of the position,
+// once; any other text is skipped.
+void add_search_move(const char token[], list_t* moves) {
+    const size_t length = strlen(token);
+    if (length < 4 || length > 5) return;
+    const int move = legal_move_from_text(token, &SearchInput->board);
+    if (move != NoMove && !list_contain(moves, move)) list_add(moves, move);
+}
+
 go_args_t parse_go_args(char line[]) {
     go_args_t args;
     char* cursor = line;
     next_token(&cursor); // "go"
+    // The moves after "searchmoves" run up to the next keyword.
+    bool reading_moves = false;
     for (const char* token; (token = next_token(&cursor)) != nullptr;) {
+        if (reading_moves && !is_go_keyword(token)) {
+            add_search_move(token, &args.search_moves);
+            continue;
+        }
+        reading_moves = false;
         if (strcmp(token, "wtime") == 0) {
             args.wtime = given_time(argument(&cursor));
         } else if (strcmp(token, "btime") == 0) {
@@ -214,7 +261,9 @@ go_args_t parse_go_args(char line[]) {
         } else if (strcmp(token, "mate") == 0) {
             args.mate = my_atoi(argument(&cursor));
         } else if (strcmp(token, "nodes") == 0) {
-            my_atoll(argument(&cursor)); // accepted; there is no node limit
+            args.nodes = my_atoll(argument(&cursor));
+        } else if (strcmp(token, "searchmoves") == 0) {
+            reading_moves = true;
         } else if (strcmp(token, "ponder") == 0) {
             args.ponder = true;
         } else if (strcmp(token, "infinite") == 0) {
@@ -225,10 +274,9 @@ go_args_t parse_go_args(char line[]) {
 }
 
 void send_best_move() {
-    int64_t nodes = 0;
+    const int64_t nodes = search_total_nodes();
     double speed = 0.0;
     for (int t = 0; t < NumberThreads; t++) {
-        nodes += search_nodes(t);
         speed += SearchCurrent[t].speed.load(std::memory_order_relaxed);
     }
     const search_current_t* main = &SearchCurrent[0];
@@ -249,10 +297,14 @@ void send_best_move() {
     }
     const search_best_t* best = &SearchBest[chosen][0];
     if (best->move == NoMove) {
-        // No legal move: the null move in the form GUIs accept.
-        send("bestmove 0000");
+        // No legal move: the game is over, which the controller is told in
+        // the words most of them expect.
+        send(board_is_check(&SearchInput->board) ? "info depth 0 score mate 0"
+                                                 : "info depth 0 score cp 0");
+        send("bestmove (none)");
         return;
     }
+    search_show_final_line(chosen);
     char move_string[8], ponder_string[8];
     move_to_string(best->move, move_string, sizeof(move_string));
     if (best->pv[0] == best->move && move_is_ok(best->pv[1])) {
@@ -267,6 +319,8 @@ void parse_go(char line[]) {
     const go_args_t args = parse_go_args(line);
     search_input_t* input = SearchInput;
     search_clear();
+    search_set_node_limit(args.nodes);
+    list_copy(&input->search_moves, &args.search_moves);
 
     const int depth_option = option_get_int("Search Depth");
     if (depth_option > 0) {
@@ -377,11 +431,15 @@ void protocol_execute(char line[]) { execute(line); }
 
 void send_set_output(FILE* file) { Output = file; }
 
+void protocol_detach(bool detached) { Detached = detached; }
+
 void event() {
+    if (Detached) return;
     while (!SearchInfo[0].stop.load() && input_available()) loop_step();
 }
 
 void send(const char format[], ...) {
+    if (Detached) return;
     char buffer[SendSize];
     va_list ap;
     va_start(ap, format);

@@ -13,3 +13,5 @@ void protocol_execute(char line[]);
 // Where protocol lines go: standard output unless a tool or test says
 // otherwise.
 void send_set_output(FILE* file);
+// While detached, searches neither read commands nor write protocol lines.
+void protocol_detach(bool detached);

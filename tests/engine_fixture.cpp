@@ -57,7 +57,7 @@ void engine_setoption(const std::string& name, const std::string& value) {
 void engine_reset_options() {
     for (option_t* opt = Option; opt->name != nullptr; opt++) {
         const std::string name = opt->name;
-        if (name == "Hash" || name == "Number of Threads") continue;
+        if (name == "Hash" || name == "Number of Threads" || name == "Threads") continue;
         option_set(opt->name, opt->default_text);
     }
     engine_setoption("OwnBook", "false");

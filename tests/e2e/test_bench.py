@@ -1,9 +1,9 @@
 """The one-thread node count of the bench positions at the default depth is
 the signature of the search. It is pinned in tests/data/bench_signature.txt:
 the bench tool and every deliverable of the tree (64-bit, 32-bit SSE2,
-32-bit generic), searching the bench positions through the protocol, must
-give exactly that number. A change that moves the search changes the file
-in the same commit."""
+32-bit generic), searching the bench positions through the protocol and
+through their `bench` argument, must give exactly that number. A change
+that moves the search changes the file in the same commit."""
 
 import os
 import pathlib
@@ -48,6 +48,19 @@ def deliverable(name):
     return path
 
 
+def deliverables():
+    """The engines built in this tree: the one under test and, in a 64-bit
+    tree, the 32-bit ones beside it (the tests above ask for each by name)."""
+    main = os.environ["VIREO_ENGINE"]
+    folder = os.path.dirname(main)
+    paths = [main]
+    for name in ("vireo_x64", "vireo_sse2", "vireo"):
+        path = os.path.join(folder, name)
+        if path != main and os.access(path, os.X_OK):
+            paths.append(path)
+    return paths
+
+
 def protocol_total(path, fens):
     """The nodes of a depth-limited search of every position, each from a
     fresh table, as a controller reads them from the closing info lines."""
@@ -63,6 +76,48 @@ def protocol_total(path, fens):
         engine.send("quit")
         engine.wait()
     return total
+
+
+def run_engine_bench(path, *args):
+    """`engine bench ARGS` with an input pipe that stays open and empty: the
+    bench must not wait for it."""
+    with subprocess.Popen([path, "bench", *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, text=True) as proc:
+        try:
+            out, err = proc.communicate(timeout=600 * SLOW)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            raise AssertionError("%s bench %s did not end" % (path, " ".join(args)))
+        return proc.returncode, out.splitlines(), err
+
+
+class EngineBenchArgument(unittest.TestCase):
+    """Testing frameworks run `<engine> bench` and read its last line."""
+
+    @unittest.skipIf(SANITIZE, "the full bench takes too long instrumented")
+    def test_every_deliverable_gives_the_signature(self):
+        for engine in deliverables():
+            with self.subTest(engine=os.path.basename(engine)):
+                status, lines, err = run_engine_bench(engine)
+                self.assertEqual(status, 0, err)
+                self.assertRegex(lines[-1], r"^%d nodes \d+ nps$" % signature())
+                self.assertEqual(len(lines), 34, lines)   # 32 positions, time, total
+
+    def test_depth_threads_and_table_size(self):
+        engine = deliverables()[0]
+        status, lines, err = run_engine_bench(engine, "4", "2", "8")
+        self.assertEqual(status, 0, err)
+        self.assertRegex(lines[-2], r"^total time [\d.]+ s, 2 threads, depth 4$")
+        self.assertRegex(lines[-1], r"^\d+ nodes \d+ nps$")
+
+    def test_bad_arguments_are_refused_with_a_message(self):
+        engine = deliverables()[0]
+        for args in (["0"], ["six"], ["4", "17"], ["4", "1", "2"], ["4", "1", "16", "9"]):
+            with self.subTest(args=args):
+                status, lines, err = run_engine_bench(engine, *args)
+                self.assertEqual(status, 1)
+                self.assertEqual(lines, [])
+                self.assertRegex(err, r"^usage: bench ")
 
 
 class BenchSignature(unittest.TestCase):

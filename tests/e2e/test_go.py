@@ -10,6 +10,7 @@ import unittest
 
 from engine import (BOOK, Engine, EngineTestCase, SANITIZE, require_book, score_key, SLOW,
                     TIMEOUT, UCI_MOVE)
+from test_bench import deliverables
 
 # Time limits are checked with this much slack on top of the limit: the
 # engine tests its clock every 10 000 nodes and the machine is shared.
@@ -87,8 +88,8 @@ class LimitTest(GoTestCase):
             ("depth -1 mate 2", "0", 3),         # a negative depth counts as absent
             ("depth 6", "2", 2),                 # the option wins
             ("wtime 600000 btime 600000", "2", 2),
-            ("depth 3 nodes 1", "0", 3),         # no node limit
-            ("depth 3 nodes 123456789012345", "0", 3),
+            ("depth 3 nodes 123456789012345", "0", 3),   # the first limit reached
+            ("depth 3 nodes 0", "0", 3),         # no node limit
             ("depth 3 searchmoves a2a3 h2h3", "0", 3),
         ]
         e = self.engine
@@ -129,14 +130,16 @@ class LimitTest(GoTestCase):
         self.assert_reply_follows_pv(search)
         self.assert_legal(MIDDLEGAME, search.bestmove, search.ponder)
 
-    def test_nodes_and_searchmoves_change_nothing(self):
+    def test_what_sets_no_limit_changes_nothing(self):
         # A single-threaded search to a fixed depth is reproducible from a
-        # fresh process: node counts must be equal to the node.
+        # fresh process: node counts must be equal to the node. A node
+        # count of 0 or less is no limit, and a searchmoves list of which
+        # nothing is legal leaves every move to search.
         results = set()
-        for args in ("depth %d" % DEPTH, "depth %d nodes 100" % DEPTH,
-                     "nodes 1 depth %d" % DEPTH,
-                     "depth %d searchmoves a2a3 h2h3" % DEPTH,
-                     "searchmoves g1h3 depth %d" % DEPTH):
+        for args in ("depth %d" % DEPTH, "depth %d nodes 0" % DEPTH,
+                     "nodes -100 depth %d" % DEPTH,
+                     "depth %d searchmoves e2e4 e9e9 a1a1 x" % DEPTH,
+                     "searchmoves depth %d" % DEPTH):
             with Engine() as e:
                 e.setoption("OwnBook", "false")
                 search = e.go(args, "position startpos moves e2e4 e7e5")
@@ -189,22 +192,175 @@ class LimitTest(GoTestCase):
         start = e.send("stop")
         self.assertEqual(e.finish(start).bestmove, "e8e7")
 
-    def test_no_legal_move_answers_0000(self):
+    def test_no_legal_move_answers_none(self):
         e = self.engine
         e.setoption("MultiPV", "3")
         e.go("depth 3", "position startpos")        # leaves moves in every line
         e.setoption("MultiPV", "1")
-        for position in (MATED, STALEMATE):
-            for args in ("depth 5", "depth 0", "mate 1", "movetime 300",
-                         "wtime 1000 btime 1000", "wtime 60000 btime 60000 movestogo 1"):
+        for position, score in ((MATED, "score mate 0"), (STALEMATE, "score cp 0")):
+            for args in ("depth 5", "depth 0", "mate 1", "movetime 300", "nodes 5000",
+                         "wtime 1000 btime 1000", "wtime 60000 btime 60000 movestogo 1",
+                         "depth 3 searchmoves e2e4"):
                 with self.subTest(position=position, args=args):
                     search = e.go(args, position)
-                    self.assertEqual(search.lines[-1], "bestmove 0000")
-                    self.assertEqual([i for i in search.infos if "depth" in i or "pv" in i], [])
+                    self.assertEqual(search.lines[-2:], ["info depth 0 " + score,
+                                                         "bestmove (none)"])
+                    self.assertEqual([i for i in search.infos if "pv" in i], [])
         e.setoption("MultiPV", "3")
-        self.assertEqual(e.go("depth 3", MATED).lines[-1], "bestmove 0000")
+        self.assertEqual(e.go("depth 3", MATED).lines[-1], "bestmove (none)")
         # The engine is none the worse for it.
         self.assertIn(e.go("depth 2", "position startpos").bestmove, START_MOVES)
+
+
+class NodeLimitTest(GoTestCase):
+    """go nodes N: the nodes of all threads together, checked often enough
+    that a search ends within 1 % of N or 1000 nodes past it."""
+
+    def node_search(self, engine, n, position="position startpos", args=""):
+        search = engine.go(("nodes %d %s" % (n, args)).strip(), position)
+        return search, search.final_nodes()
+
+    def test_one_thread_stops_at_the_limit(self):
+        cases = [
+            # (limit, overshoot allowed)
+            (20000, 1000),
+            (5000, 1000),
+            (300000, 3000),
+            (2000000, 20000),
+        ]
+        e = self.engine
+        for n, slack in cases:
+            with self.subTest(nodes=n):
+                e.send("ucinewgame")
+                search, nodes = self.node_search(e, n, MIDDLEGAME)
+                self.assertGreaterEqual(nodes, n)
+                self.assertLessEqual(nodes, n + slack)
+                self.assertGreater(search.max_depth(), 1)
+                self.assert_legal(MIDDLEGAME, search.bestmove, search.ponder)
+                self.assert_reply_follows_pv(search)
+
+    def test_first_iteration_always_completes(self):
+        for n in (1, 10):
+            with self.subTest(nodes=n):
+                search, nodes = self.node_search(self.engine, n)
+                self.assertEqual(search.depths(), [1])
+                self.assertGreater(nodes, n)        # depth 1 costs more than that
+                self.assertIn(search.bestmove, START_MOVES)
+
+    def test_same_move_and_count_on_every_run_and_build(self):
+        results = set()
+        for path in deliverables():
+            for _ in range(2):
+                with Engine(path, skip_banner=True) as e:
+                    e.setoption("OwnBook", "false")
+                    start = time.monotonic()
+                    search, nodes = self.node_search(e, 20000)
+                    self.assertLess(time.monotonic() - start, 1.0 * SLOW)
+                    self.assertTrue(20000 <= nodes <= 21000, nodes)
+                    results.add((search.bestmove, nodes))
+                    e.send("quit")
+                    e.wait()
+        self.assertEqual(len(results), 1, results)
+
+    def test_the_first_limit_reached_ends_the_search(self):
+        e = self.engine
+        search, nodes = self.node_search(e, 10 ** 9, MIDDLEGAME, "depth 4")
+        self.assertEqual(search.max_depth(), 4)
+        self.assertLess(nodes, 10 ** 9)
+        search, nodes = self.node_search(e, 30000, MIDDLEGAME, "depth 30")
+        self.assertLessEqual(nodes, 31000)
+        search, nodes = self.node_search(e, 10 ** 12, MIDDLEGAME, "movetime 300")
+        self.assertLess(search.elapsed, 0.3 + MARGIN)
+        # MultiPV lines count like any other
+        e.setoption("MultiPV", "3")
+        search, nodes = self.node_search(e, 40000, MIDDLEGAME)
+        self.assertTrue(40000 <= nodes <= 41000, nodes)
+
+    def test_several_threads_count_together(self):
+        e = self.engine
+        e.setoption("Threads", "4")
+        for n in (20000, 200000):
+            with self.subTest(nodes=n):
+                search, nodes = self.node_search(e, n, MIDDLEGAME)
+                self.assertGreaterEqual(nodes, n)
+                # thread 0 stops within the slack, each worker at its next
+                # check after that
+                self.assertLessEqual(nodes, n + 2 * max(n // 100, 1000))
+                self.assert_legal(MIDDLEGAME, search.bestmove, search.ponder)
+
+
+class SearchMovesTest(GoTestCase):
+    """go searchmoves: only the listed legal moves are searched at the root."""
+
+    def test_root_restricted_to_the_listed_moves(self):
+        cases = [
+            # (position, go arguments, the moves the reply may be)
+            ("position startpos", "depth 8 searchmoves a2a3 h2h3", {"a2a3", "h2h3"}),
+            ("position startpos", "depth 6 searchmoves a2a3 e9e9", {"a2a3"}),
+            ("position startpos", "searchmoves g1h3 e2e5 g1h3 depth 5", {"g1h3"}),
+            ("position startpos", "searchmoves b1a3 wtime 500 btime 500", {"b1a3"}),
+            # the list ends at the next keyword; a move after it is not listed
+            ("position startpos", "searchmoves f2f3 depth 4 g1f3", {"f2f3"}),
+            ("position fen 1r5k/P7/8/8/8/8/8/K7 w - - 0 1", "depth 5 searchmoves a7a8n a7b8r",
+             {"a7a8n", "a7b8r"}),
+            # a capture that wins the queen is left out
+            (MIDDLEGAME, "depth 6 searchmoves e1g1 d2d3", {"e1g1", "d2d3"}),
+        ]
+        e = self.engine
+        for position, args, allowed in cases:
+            with self.subTest(position=position, args=args):
+                search = e.go(args, position)
+                self.assertIn(search.bestmove, allowed)
+                for info in search.infos:
+                    if "pv" in info:
+                        self.assertIn(info["pv"][0], allowed, info)
+                self.assert_legal(position, search.bestmove, search.ponder)
+
+    def test_multipv_shows_no_more_lines_than_root_moves(self):
+        e = self.engine
+        e.setoption("MultiPV", "4")
+        search = e.go("depth 5 searchmoves e2e4 d2d4", "position startpos")
+        last = search.last_block()
+        self.assertEqual([l["multipv"] for l in last], [1, 2])
+        self.assertEqual({l["pv"][0] for l in last}, {"e2e4", "d2d4"})
+
+    def test_one_listed_move_stops_after_depth_4(self):
+        search = self.engine.go("depth 20 searchmoves c2c4", "position startpos")
+        self.assertEqual(search.max_depth(), 4)
+        self.assertEqual(search.bestmove, "c2c4")
+
+
+class FinalLineTest(GoTestCase):
+    """The last line shown before bestmove begins with the move played, also
+    when a deeper worker thread's line is the reply."""
+
+    def last_pv(self, search):
+        lines = [i for i in search.infos if "pv" in i]
+        return lines[-1]["pv"] if lines else None
+
+    def test_reply_agrees_with_the_last_line(self):
+        e = self.engine
+        for threads in ("4", "1"):
+            e.setoption("Threads", threads)
+            for position, args in ((MIDDLEGAME, "depth 9"), ("position startpos", "depth 10"),
+                                   (MIDDLEGAME, "movetime 300"), (MIDDLEGAME, "nodes 100000"),
+                                   ("position startpos moves e2e4 e7e5 g1f3", "depth 8")):
+                with self.subTest(threads=threads, position=position, args=args):
+                    e.send("ucinewgame")
+                    search = e.go(args, position, timeout=TIMEOUT * 2)
+                    pv = self.last_pv(search)
+                    self.assertEqual(pv[0], search.bestmove, search.lines[-6:])
+                    if search.ponder is not None:
+                        self.assertEqual(pv[1], search.ponder)
+                    final = [l for l in search.lines if l.startswith("info depth ")
+                             and " pv " in l and "multipv" not in l]
+                    if threads == "1":
+                        # one thread reports its own line: nothing to add
+                        self.assertEqual(final, [])
+                    for line in final:
+                        self.assertRegex(line, r"^info depth \d+ score (cp|mate) -?\d+"
+                                         r"( lowerbound| upperbound)? time \d+ nodes \d+ pv ")
+                        self.assertEqual(line, search.lines[-2])   # just before bestmove
 
 
 class TimeTest(GoTestCase):
@@ -220,13 +376,16 @@ class TimeTest(GoTestCase):
     def test_clock_ends_within_the_hard_limit(self):
         cases = [
             # (position, go arguments, soft and hard limits in seconds)
-            ("position startpos", "wtime 3000 btime 3000", 0.0617, 0.925),
-            ("position startpos moves e2e4", "wtime 100 btime 6000", 0.157, 2.35),
+            # below ten seconds a tenth of the clock is kept back, not a second
+            ("position startpos", "wtime 3000 btime 3000", 0.085, 1.275),
+            ("position startpos moves e2e4", "wtime 100 btime 6000", 0.17, 2.55),
             ("position startpos", "wtime 4000 winc 500 btime 4000 binc 500 movestogo 4",
-             1.075, 2.15),
-            ("position startpos", "wtime 4000 btime 4000 movestogo 40", 0.093, 1.4),  # as 30
-            ("position startpos", "wtime 4000 btime 4000 movestogo 0", 0.093, 1.4),
+             1.225, 2.45),
+            ("position startpos", "wtime 4000 btime 4000 movestogo 40", 0.113, 1.7),  # as 30
+            ("position startpos", "wtime 4000 btime 4000 movestogo 0", 0.113, 1.7),
+            (MIDDLEGAME, "wtime 1000 btime 1000 winc 10 binc 10", 0.038, 0.57),
             ("position startpos", "wtime 60000", 1.867, 28.0),
+            ("position startpos", "wtime 10000", 0.283, 4.25),
         ]
         for position, args, soft, hard in cases:
             with self.subTest(position=position, args=args):
@@ -237,15 +396,25 @@ class TimeTest(GoTestCase):
                 self.assertGreater(search.max_depth(), 1)
                 self.assert_legal(position, search.bestmove, search.ponder)
 
+    def test_short_clock_is_spent(self):
+        # One second and 10 ms a move: neither a depth-1 answer nor a
+        # large part of the clock.
+        for _ in range(3):
+            search = self.engine.go("wtime 1000 btime 1000 winc 10 binc 10", MIDDLEGAME)
+            self.assertGreater(search.elapsed, 0.02)
+            self.assertLess(search.elapsed, 0.6)
+            self.assertGreater(search.max_depth(), 3)
+
     def test_clock_without_time_to_spare_searches_one_iteration(self):
-        # Below one second (less 5 %) nothing is left to spend: both limits
-        # are 0 and the search stops after its first iteration. Only the
-        # side to move's clock counts, and an increment does not help.
+        # Below about 50 ms nothing is left to spend beyond what the pipes
+        # may cost: both limits are 0 and the search stops after its first
+        # iteration. Only the side to move's clock counts, and an increment
+        # does not help.
         cases = [
-            ("position startpos", "wtime 1000 btime 60000"),
-            ("position startpos moves e2e4", "wtime 60000 btime 1000"),
-            ("position startpos", "wtime 1000 winc 5000 btime 1000 binc 5000"),
-            ("position startpos", "wtime 1000 btime 1000 movestogo 1"),
+            ("position startpos", "wtime 50 btime 60000"),
+            ("position startpos moves e2e4", "wtime 60000 btime 50"),
+            ("position startpos", "wtime 50 winc 5000 btime 50 binc 5000"),
+            ("position startpos", "wtime 20 btime 20 movestogo 1"),
             ("position startpos", "movetime 0"),
             ("position startpos", "movetime 0 wtime 60000 btime 60000"),
             # A clock already run past zero is no time at all, not an

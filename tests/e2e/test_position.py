@@ -32,9 +32,9 @@ class PositionTest(EngineTestCase):
 
     def engine_moves(self, command):
         """The root moves the engine reports after the command; [] with
-        "bestmove 0000" when it has none."""
+        "bestmove (none)" when it has none."""
         search = self.engine.go("depth 1", command)
-        if search.bestmove == "0000":
+        if search.bestmove == "(none)":
             self.assertEqual(search.multipv(), [])
             return []
         moves = [line["pv"][0] for line in search.last_block()]

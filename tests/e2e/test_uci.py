@@ -10,8 +10,9 @@ from engine import Engine, TIMEOUT, engine_path, run_script
 BANNER_LAST = "This is only a test version!"
 
 # The uci reply's option lines as a controller reads them, in order: the 31
-# listed options at their defaults. "Vireo Exchange Bonus" is settable but
-# not listed.
+# listed options of the engine's own table at their defaults ("Vireo
+# Exchange Bonus" is settable but not listed), then the names and controls
+# controllers expect.
 LISTED_OPTIONS = [
     "option name Hash type spin default 128 min 4 max 1024",
     "option name Search Time type spin default 0 min 0 max 3600",
@@ -44,7 +45,11 @@ LISTED_OPTIONS = [
     "option name Vireo King Pawn Endgame Bonus type spin default 30 min 0 max 100",
     "option name Vireo Rook Pawn Endgame Penalty type spin default 10 min 0 max 100",
     "option name Number of Threads type spin default 1 min 1 max 16",
+    "option name Threads type spin default 1 min 1 max 16",
+    "option name Move Overhead type spin default 0 min 0 max 5000",
+    "option name Clear Hash type button",
 ]
+THREAD_OPTIONS = ("Number of Threads", "Threads")   # one setting, two names
 
 # An option line: the name, the default shown and what follows it (the range
 # of a spin, the choices of a combo).
@@ -53,11 +58,19 @@ OPTION_LINE = re.compile(r"(option name (.+?) type \S+ default )(.*?)((?: min \S
 
 def option_lines(values=None):
     """The option lines of a uci reply, with the current values of `values`
-    (by name) shown instead of the defaults."""
-    values = values or {}
+    (by name) shown instead of the defaults; the two thread options always
+    show the same value."""
+    values = dict(values or {})
+    for name in THREAD_OPTIONS:
+        if name in values:
+            values.update((other, values[name]) for other in THREAD_OPTIONS)
     lines = []
     for line in LISTED_OPTIONS:
-        head, name, default, tail = OPTION_LINE.match(line).groups()
+        match = OPTION_LINE.match(line)
+        if match is None:   # a button shows no value
+            lines.append(line)
+            continue
+        head, name, default, tail = match.groups()
         lines.append(head + values.get(name, default) + tail)
     return lines
 
@@ -190,6 +203,7 @@ class SetoptionTest(unittest.TestCase):
             ("setoption name Search Depth value 12abc", "Search Depth", "12abc"),
             ("setoption name Delta Margin value 9999", "Delta Margin", "9999"),
             ("setoption name number of threads value 2", "Number of Threads", "2"),
+            ("setoption name Move Overhead value 30", "Move Overhead", "30"),
             ("setoption name King Safety value 50", "King Safety", "50"),
             ("setoption name King Safety value 150", "King Safety", "150"),  # last one stays
         ]
@@ -347,6 +361,79 @@ class SetoptionTest(unittest.TestCase):
             start = e.send("stop")
             e.finish(start)
             self.assertEqual(e.read_for(0.3), [])
+
+
+class ControllerOptionsTest(unittest.TestCase):
+    """The options controllers and testing frameworks set by their usual
+    names: Threads, Move Overhead, Clear Hash."""
+
+    def thread_count(self, e):
+        """Threads of the engine process, as the system counts them."""
+        return len(os.listdir("/proc/%d/task" % e.proc.pid))
+
+    @unittest.skipUnless(os.path.isdir("/proc/self/task"), "no /proc to count threads")
+    def test_threads_and_number_of_threads_are_one_setting(self):
+        with Engine() as e:
+            e.setoption("OwnBook", "false")
+            e.isready()
+            self.assertEqual(self.thread_count(e), 1)
+            for line, count in (("setoption name Threads value 4", 4),
+                                ("setoption name Number of Threads value 2", 2),
+                                ("setoption name threads value 3", 3),
+                                ("setoption name Threads value 40", 16)):
+                with self.subTest(line=line):
+                    e.send(line)
+                    e.isready()
+                    # the search threads are the process's threads
+                    self.assertEqual(self.thread_count(e), count)
+                    shown = [l for l in e.uci() if "Threads type spin" in l]
+                    value = line.split()[-1]
+                    self.assertEqual(shown, [
+                        "option name Number of Threads type spin default %s min 1 max 16" % value,
+                        "option name Threads type spin default %s min 1 max 16" % value])
+                    search = e.go("depth 6", "position startpos moves d2d4")
+                    self.assertEqual(search.max_depth(), 6)
+            e.send("quit")
+            self.assertEqual(e.wait(), 0)
+            self.assertEqual(e.stderr(), "")
+
+    def search_nodes(self, e):
+        return e.go("depth 8", "position startpos moves e2e4 c7c5").final_nodes()
+
+    def test_clear_hash_empties_the_table(self):
+        # A one-thread search to a fixed depth repeated on a kept table is
+        # cheaper; after the button it costs what it cost the first time.
+        with Engine() as e:
+            e.setoption("OwnBook", "false")
+            first = self.search_nodes(e)
+            self.assertLess(self.search_nodes(e), first)
+            e.send("setoption name Clear Hash")
+            self.assertEqual(self.search_nodes(e), first)
+            e.send("setoption name clear hash value whatever")
+            self.assertEqual(self.search_nodes(e), first)
+            # a button pressed before the first initialisation, or a name
+            # without a value that is not a button, changes nothing
+            e.send("setoption name Hash")
+            self.assertLess(self.search_nodes(e), first)
+            self.assertEqual(e.read_for(0.2), [])
+        with Engine() as e:
+            e.send("setoption name Clear Hash")
+            self.assertEqual(e.isready(), [])
+            self.assertEqual(e.uci(), uci_reply())
+
+    def test_move_overhead_comes_off_the_move_time(self):
+        with Engine() as e:
+            e.setoption("OwnBook", "false")
+            e.setoption("Move Overhead", "600")
+            search = e.go("movetime 1000", "position startpos")
+            self.assertGreaterEqual(search.elapsed, 0.38)
+            self.assertLess(search.elapsed, 0.9)
+            # never less than a millisecond: the first iteration still
+            # answers with a move
+            e.setoption("Move Overhead", "5000")
+            search = e.go("movetime 200", "position startpos")
+            self.assertRegex(search.bestmove, "^[a-h][1-8][a-h][1-8]$")
+            self.assertLess(search.elapsed, 0.19)
 
 
 if __name__ == "__main__":

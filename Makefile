@@ -1,0 +1,40 @@
+# Builds through CMake, for people and testing frameworks that expect make.
+#
+#   make                       the three deliverables (the 32-bit ones where a
+#                              multilib compiler is present) and the tools,
+#                              in build/make/
+#   make EXE=path/name         vireo_x64, copied to path/name
+#   make EXE=... CXX=clang++   the same with another compiler
+#   make clean                 removes what this file built
+#
+# A compiler given on the command line or in the environment gets a build
+# tree of its own, so that switching compilers never reuses a stale cache.
+
+ifeq ($(origin CXX),default)
+BUILD := build/make
+CMAKE_COMPILER :=
+else
+BUILD := build/make-$(notdir $(firstword $(CXX)))
+CMAKE_COMPILER := -DCMAKE_CXX_COMPILER="$(CXX)"
+endif
+JOBS := $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: all exe configure clean
+
+ifeq ($(EXE),)
+all: configure
+	cmake --build $(BUILD) -j $(JOBS)
+else
+all: exe
+endif
+
+exe: configure
+	cmake --build $(BUILD) -j $(JOBS) --target vireo_x64
+	mkdir -p "$(dir $(EXE))"
+	cp $(BUILD)/vireo_x64 "$(EXE)"
+
+configure:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVIREO_TESTS=OFF $(CMAKE_COMPILER)
+
+clean:
+	rm -rf build/make build/make-*
