@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Lists the end-to-end test cases, one a line: its unittest name and the
-number of processors it keeps busy (the class attribute `processors`, 1 when
-absent), so that a test runner can run each case alone and schedule the
-multi-threaded ones.
+number of processors it keeps busy (the attribute `processors` of the test
+method or else of its class, 1 when absent), so that a test runner can run
+each case on its own and give the multi-threaded ones room.
 
 Run from this folder. Exits with status 1, after the traceback, when a test
 script cannot be loaded: its cases must not silently go missing."""
@@ -35,7 +35,9 @@ def main():
             traceback.print_exc()
             return 1
         for case in cases(loader.loadTestsFromModule(module)):
-            lines.append("%s %d" % (case.id(), getattr(case, "processors", 1)))
+            method = getattr(case, case._testMethodName, None)
+            processors = getattr(method, "processors", getattr(case, "processors", 1))
+            lines.append("%s %d" % (case.id(), processors))
     print("\n".join(lines))
     return 0
 

@@ -64,6 +64,15 @@ def require(available, missing):
     raise unittest.SkipTest(missing)
 
 
+def processors(count):
+    """Marks a test method that keeps `count` processors busy (see cases.py);
+    more than a runner's parallel jobs makes it run alone."""
+    def mark(test):
+        test.processors = count
+        return test
+    return mark
+
+
 def stockfish_available():
     return os.access(STOCKFISH, os.X_OK)
 

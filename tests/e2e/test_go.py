@@ -8,8 +8,8 @@ import struct
 import time
 import unittest
 
-from engine import (BOOK, Engine, EngineTestCase, SANITIZE, require_book, score_key, SLOW,
-                    TIMEOUT, UCI_MOVE)
+from engine import (BOOK, Engine, EngineTestCase, SANITIZE, processors, require_book, score_key,
+                    SLOW, TIMEOUT, UCI_MOVE)
 from test_bench import deliverables
 
 # Time limits are checked with this much slack on top of the limit: the
@@ -276,6 +276,9 @@ class NodeLimitTest(GoTestCase):
         search, nodes = self.node_search(e, 40000, MIDDLEGAME)
         self.assertTrue(40000 <= nodes <= 41000, nodes)
 
+    # Thread 0 ends the search for all threads: the bound holds only while
+    # it is not kept waiting for a processor, so the test runs alone.
+    @processors(16)
     def test_several_threads_count_together(self):
         e = self.engine
         e.setoption("Threads", "4")
