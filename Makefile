@@ -5,6 +5,10 @@
 #                              in build/make/
 #   make EXE=path/name         vireo_x64, copied to path/name
 #   make EXE=... CXX=clang++   the same with another compiler
+#   make windows               vireo_x64.exe, vireo_sse2.exe and vireo.exe,
+#                              cross-built with MinGW-w64 (one tree each under
+#                              build/windows/, toolchain files in cmake/),
+#                              in build/windows/
 #   make clean                 removes what this file built
 #
 # A compiler given on the command line or in the environment gets a build
@@ -19,7 +23,7 @@ CMAKE_COMPILER := -DCMAKE_CXX_COMPILER="$(CXX)"
 endif
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all exe configure clean
+.PHONY: all exe configure windows windows-x64 windows-sse2 windows-generic clean
 
 ifeq ($(EXE),)
 all: configure
@@ -36,5 +40,15 @@ exe: configure
 configure:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVIREO_TESTS=OFF $(CMAKE_COMPILER)
 
+WINDOWS_TARGETS := windows-x64 windows-sse2 windows-generic
+
+windows: $(WINDOWS_TARGETS)
+
+$(WINDOWS_TARGETS): windows-%:
+	cmake -S . -B build/windows/$* -DCMAKE_BUILD_TYPE=Release -DVIREO_TESTS=OFF \
+	      -DCMAKE_TOOLCHAIN_FILE=cmake/windows-$*.cmake
+	cmake --build build/windows/$* -j $(JOBS)
+	cmake --install build/windows/$* --prefix "$(CURDIR)/build/windows"
+
 clean:
-	rm -rf build/make build/make-*
+	rm -rf build/make build/make-* build/windows

@@ -3,17 +3,24 @@
 
 #include "board.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "attack.h"
 #include "eval/pst.h"
 #include "hash.h"
 #include "list.h"
+#include "move.h"
 #include "movegen/move_evasion.h"
 #include "movegen/move_gen.h"
 #include "movegen/move_legal.h"
 #include "shell/protocol.h"
 #include "shell/util.h"
+
+bool Chess960 = false;
+
+// The rooks of the standard game, for positions whose loader names none.
+constexpr int StandardRook[CastleNb] = {H1, A1, H8, A8};
 
 void board_clear(board_t* board) {
     for (int sq = 0; sq < SquareNb; sq++) board->squares[sq] = OffBoard;
@@ -22,6 +29,7 @@ void board_clear(board_t* board) {
     board->castle_flags = 0;
     board->en_passant_square = NoSquare;
     board->reversible_plies = 0;
+    for (int i = 0; i < CastleNb; i++) board->castle_rule[i].rook = StandardRook[i];
 }
 
 void board_copy(board_t* dst, const board_t* src) { memcpy(dst, src, sizeof(board_t)); }
@@ -106,6 +114,55 @@ static bool too_many_checkers(const board_t* board) {
     return count > 2;
 }
 
+// The king ends on the g- or c-file and the rook beside it, toward the
+// centre, whatever their squares were. The standard arrangement keeps the
+// move code of the standard game (the king's destination); any other names
+// the rook's square, since the king may start on its destination.
+static void init_castle_rule(board_t* board, int index) {
+    castle_rule_t* rule = &board->castle_rule[index];
+    const bool king_side = (index & 1) == 0;
+    const int king = king_square(board, index / 2);
+    const int rook = rule->rook;
+    const int rank = square_rank(king);
+    const int king_to = square_make(king_side ? FileG : FileC, rank);
+    const int rook_to = square_make(king_side ? FileF : FileD, rank);
+    const bool standard =
+        square_file(king) == FileE && square_file(rook) == (king_side ? FileH : FileA);
+    rule->move = standard ? move_make_flags(king, king_to, FlagCastle)
+                          : move_make_flags(king, rook, FlagCastle | CastleOnRook);
+
+    // The squares of both paths form one stretch of the rank; all of it but
+    // the king and the rook themselves must be empty.
+    const int low = std::min({king, rook, king_to, rook_to});
+    const int high = std::max({king, rook, king_to, rook_to});
+    int n = 0;
+    for (int sq = low; sq <= high; sq++) {
+        if (sq != king && sq != rook) rule->empty[n++] = sq;
+    }
+    rule->empty[n] = NoSquare;
+
+    // The king's own square is safe (no castling out of check) and its
+    // destination is tested by the legality test.
+    n = 0;
+    if (king != king_to) {
+        const int step = king_to > king ? 1 : -1;
+        for (int sq = king + step; sq != king_to; sq += step) rule->safe[n++] = sq;
+    }
+    rule->safe[n] = NoSquare;
+}
+
+static void init_castling(board_t* board) {
+    for (int sq = 0; sq < SquareNb; sq++) board->castle_mask[sq] = 0xF;
+    for (int index = 0; index < CastleNb; index++) {
+        const int flag = 1 << index;
+        if ((board->castle_flags & flag) == 0) continue;
+        init_castle_rule(board, index);
+        const int colour = index / 2;
+        board->castle_mask[king_square(board, colour)] &= ~(3 << (2 * colour));
+        board->castle_mask[board->castle_rule[index].rook] &= ~flag;
+    }
+}
+
 void board_init_list(board_t* board) {
     for (int sq = 0; sq < SquareNb; sq++) board->list_index[sq] = -1;
     board->total_pieces = 0;
@@ -115,6 +172,7 @@ void board_init_list(board_t* board) {
         init_pieces(board, colour);
         init_pawns(board, colour);
     }
+    init_castling(board);
 
     board->pst_opening = board_opening(board);
     board->pst_endgame = board_endgame(board);

@@ -16,6 +16,20 @@ constexpr int KeyStackSearchRoom = 512;
 // looks back further than the 50-move rule allows.
 constexpr int KeyStackKeep = 128;
 
+// Castling rights by index, White's king side first: the flag of right i
+// is 1 << i (the bits of castle_flags).
+constexpr int CastleNb = 4;
+constexpr int castle_index(int colour, bool king_side) { return colour * 2 + (king_side ? 0 : 1); }
+
+// One castling right of the loaded game. It lasts only while its king and
+// rook stay on their squares, so everything about it is known at loading.
+struct castle_rule_t {
+    int rook;     // the castling rook's square
+    int move;     // the castling move
+    int empty[7]; // squares that must be empty, then NoSquare
+    int safe[5];  // squares the king crosses that must not be attacked, then NoSquare
+};
+
 struct board_t {
     int squares[SquareNb];
     int list_index[SquareNb];
@@ -36,6 +50,9 @@ struct board_t {
     uint64_t key;
     uint64_t pawn_key;
     uint64_t material_key;
+    castle_rule_t castle_rule[CastleNb];
+    // Per square, the rights that survive a move from or to it.
+    uint8_t castle_mask[SquareNb];
     uint64_t key_stack[KeyStackSize];
 };
 
@@ -48,6 +65,13 @@ constexpr int FlagsWhiteKingCastle = 1;
 constexpr int FlagsWhiteQueenCastle = 2;
 constexpr int FlagsBlackKingCastle = 4;
 constexpr int FlagsBlackQueenCastle = 8;
+
+// The protocol speaks Chess960: castling is written and read as the king
+// taking its own rook, KQkq name the outermost rooks, FEN castling is
+// written with file letters, and rights off the standard squares are
+// granted. Set from the option by the command loop; the board itself
+// plays whatever castling it was loaded with.
+extern bool Chess960;
 
 inline int king_square(const board_t* board, int colour) { return board->piece_list[colour][0]; }
 

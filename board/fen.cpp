@@ -3,6 +3,7 @@
 #include "fen.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "board/vector.h"
 #include "shell/util.h"
@@ -46,37 +47,104 @@ static int read_side(board_t* board, const char fen[], int pos) {
     return pos + 1;
 }
 
+// What a letter of the castling field names: the right and its rook
+// (NoSquare when the colour's king is off its first rank or no rook of its
+// colour stands where the letter points). K, Q, k and q name the outermost
+// rook on that side of the king; a file letter names the rook on that file.
 struct castle_letter_t {
-    char letter;
-    int flag;
-    int king, king_square;
-    int rook, rook_square;
+    bool valid; // a letter of the castling field at all
+    bool file;  // a file letter (X-FEN, Shredder-FEN)
+    int letter; // 0..3 for K, Q, k, q
+    int index;  // the right (castle_index), -1 when no rook is named
+    int king;
+    int rook;
 };
 
-static const castle_letter_t CastleLetters[4] = {
-    {'K', FlagsWhiteKingCastle, WhiteKing, E1, WhiteRook, H1},
-    {'Q', FlagsWhiteQueenCastle, WhiteKing, E1, WhiteRook, A1},
-    {'k', FlagsBlackKingCastle, BlackKing, E8, BlackRook, H8},
-    {'q', FlagsBlackQueenCastle, BlackKing, E8, BlackRook, A8},
-};
+static const char CastleLetters[] = "KQkq";
+
+static int first_rank_king(const board_t* board, int colour) {
+    const int rank = colour == White ? Rank1 : Rank8;
+    for (int file = FileA; file <= FileH; file++) {
+        const int sq = square_make(file, rank);
+        if (board->squares[sq] == (colour == White ? WhiteKing : BlackKing)) return sq;
+    }
+    return NoSquare;
+}
+
+static castle_letter_t castle_letter(const board_t* board, int c) {
+    castle_letter_t cl = {false, false, -1, -1, NoSquare, NoSquare};
+    int colour, file = 0;
+    bool king_side = false;
+    if (c == 'K' || c == 'Q' || c == 'k' || c == 'q') {
+        cl.letter = static_cast<int>(strchr(CastleLetters, c) - CastleLetters);
+        colour = cl.letter / 2;
+        king_side = cl.letter % 2 == 0;
+    } else if ((c >= 'A' && c <= 'H') || (c >= 'a' && c <= 'h')) {
+        cl.file = true;
+        colour = c >= 'a' ? Black : White;
+        file = file_from_char(c >= 'a' ? c : c - 'A' + 'a');
+    } else {
+        return cl;
+    }
+    cl.valid = true;
+
+    const int king = first_rank_king(board, colour);
+    if (king == NoSquare) return cl;
+    cl.king = king;
+    const int rook = colour == White ? WhiteRook : BlackRook;
+    if (cl.file) {
+        const int sq = square_make(file, square_rank(king));
+        if (board->squares[sq] != rook) return cl;
+        cl.rook = sq;
+        king_side = sq > king;
+    } else {
+        // From the corner toward the king: the first rook met is the outermost.
+        const int step = king_side ? -1 : 1;
+        const int corner = square_make(king_side ? FileH : FileA, square_rank(king));
+        for (int sq = corner; sq != king; sq += step) {
+            if (board->squares[sq] == rook) {
+                cl.rook = sq;
+                break;
+            }
+        }
+        if (cl.rook == NoSquare) return cl;
+    }
+    cl.index = castle_index(colour, king_side);
+    return cl;
+}
+
+static bool castle_is_standard(const castle_letter_t& cl) {
+    return square_file(cl.king) == FileE &&
+           square_file(cl.rook) == ((cl.index & 1) == 0 ? FileH : FileA);
+}
 
 static int read_castling(board_t* board, const char fen[], int pos) {
     if (fen[pos] == '-') {
         pos++;
     } else {
-        // Letters in the order K, Q, k, q, each at most once; a letter whose
-        // king or rook has left its square is accepted and grants nothing.
-        int next = 0;
+        // Each right at most once, and K, Q, k, q in this order. In the
+        // standard game a letter whose king or rook is not on its standard
+        // square is accepted and grants nothing; a rook that is not there at
+        // all is an error for file letters and, in Chess960, for any letter.
+        int next_letter = 0;
+        int named = 0;
         while (fen[pos] != ' ') {
-            int i = next;
-            while (i < 4 && CastleLetters[i].letter != fen[pos]) i++;
-            if (i == 4) fen_fatal(pos);
-            const castle_letter_t& cl = CastleLetters[i];
-            if (board->squares[cl.king_square] == cl.king &&
-                board->squares[cl.rook_square] == cl.rook) {
-                board->castle_flags |= cl.flag;
+            const castle_letter_t cl = castle_letter(board, fen[pos]);
+            if (!cl.valid) fen_fatal(pos);
+            if (cl.letter >= 0) {
+                if (cl.letter < next_letter) fen_fatal(pos);
+                next_letter = cl.letter + 1;
             }
-            next = i + 1;
+            if (cl.index < 0) {
+                if (cl.file || Chess960) fen_fatal(pos);
+            } else {
+                if ((named & (1 << cl.index)) != 0) fen_fatal(pos);
+                named |= 1 << cl.index;
+                if (Chess960 || castle_is_standard(cl)) {
+                    board->castle_flags |= 1 << cl.index;
+                    board->castle_rule[cl.index].rook = cl.rook;
+                }
+            }
             pos++;
         }
     }
@@ -130,6 +198,18 @@ void board_from_fen(board_t* board, const char fen[]) {
     board_init_list(board);
 }
 
+bool fen_is_chess960(const char fen[]) {
+    board_t board;
+    board_clear(&board);
+    int pos = read_placement(&board, fen, 0);
+    pos = read_side(&board, fen, pos);
+    for (; fen[pos] != ' ' && fen[pos] != '\0'; pos++) {
+        const castle_letter_t cl = castle_letter(&board, fen[pos]);
+        if (cl.file || (cl.index >= 0 && !castle_is_standard(cl))) return true;
+    }
+    return false;
+}
+
 bool board_to_fen(const board_t* board, char fen[], int size) {
     if (size < FenStringSize) return false;
     int pos = 0;
@@ -152,8 +232,12 @@ bool board_to_fen(const board_t* board, char fen[], int size) {
     fen[pos++] = board->side_to_move == White ? 'w' : 'b';
     fen[pos++] = ' ';
     if (board->castle_flags == 0) fen[pos++] = '-';
-    for (const castle_letter_t& cl : CastleLetters) {
-        if ((board->castle_flags & cl.flag) != 0) fen[pos++] = cl.letter;
+    for (int index = 0; index < CastleNb; index++) {
+        if ((board->castle_flags & (1 << index)) == 0) continue;
+        // Chess960 names each rook by its file (Shredder-FEN).
+        const int rook_file = file_to_char(square_file(board->castle_rule[index].rook));
+        const int file_letter = index < 2 ? rook_file - 'a' + 'A' : rook_file;
+        fen[pos++] = static_cast<char>(Chess960 ? file_letter : CastleLetters[index]);
     }
     fen[pos++] = ' ';
     if (board->en_passant_square == NoSquare) {

@@ -9,3 +9,7 @@ constexpr int FenStringSize = 92;
 
 void board_from_fen(board_t* board, const char fen[]);
 bool board_to_fen(const board_t* board, char fen[], int size);
+// Whether the FEN only makes sense as Chess960: its castling field names a
+// rook by its file, or a right's king and rook stand off the standard
+// squares. A malformed placement is fatal as in board_from_fen.
+bool fen_is_chess960(const char fen[]);

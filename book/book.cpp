@@ -100,23 +100,28 @@ int book_move(board_t* board) {
     return book_move_to_engine(chosen, board);
 }
 
-// Books of this format write castling as the king taking its own rook and
+// Books of this format write castling as the king taking its own rook, and
 // promotions in three extra bits (1 knight ... 4 queen); both are mapped to
 // the engine's codes so that every legal book move can be played.
-int book_move_to_engine(int book_code, board_t* board) {
-    int from = SquareFrom64[(book_code >> 6) & 63];
-    int to = SquareFrom64[book_code & 63];
-    const int promotion = (book_code >> 12) & 7;
+static bool book_squares_match(int move, int from, int to) {
+    if (move_from(move) != from) return false;
+    if (move_to(move) == to) return true;
+    if (!move_is_castle(move)) return false;
+    int king_to, rook_from, rook_to;
+    move_castle_squares(move, &king_to, &rook_from, &rook_to);
+    return rook_from == to;
+}
 
-    const int piece = board->squares[from];
-    if (piece == WhiteKing && from == E1 && (to == H1 || to == A1)) to = to == H1 ? G1 : C1;
-    if (piece == BlackKing && from == E8 && (to == H8 || to == A8)) to = to == H8 ? G8 : C8;
+int book_move_to_engine(int book_code, board_t* board) {
+    const int from = SquareFrom64[(book_code >> 6) & 63];
+    const int to = SquareFrom64[book_code & 63];
+    const int promotion = (book_code >> 12) & 7;
 
     list_t list;
     gen_legal_moves(&list, board);
     for (int i = 0; i < list.size; i++) {
         const int move = list.moves[i];
-        if (move_from(move) != from || move_to(move) != to) continue;
+        if (!book_squares_match(move, from, to)) continue;
         if (move_is_promote(move) || promotion != 0) {
             if (!move_is_promote(move) || promotion < 1 || promotion > 4) continue;
             if (((move >> 12) & 3) != promotion - 1) continue;

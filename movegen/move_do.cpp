@@ -8,18 +8,6 @@
 #include "board/move.h"
 #include "eval/pst.h"
 
-int CastleMask[SquareNb];
-
-void move_do_init() {
-    for (int sq = 0; sq < SquareNb; sq++) CastleMask[sq] = 0xF;
-    CastleMask[E1] &= ~(FlagsWhiteKingCastle | FlagsWhiteQueenCastle);
-    CastleMask[H1] &= ~FlagsWhiteKingCastle;
-    CastleMask[A1] &= ~FlagsWhiteQueenCastle;
-    CastleMask[E8] &= ~(FlagsBlackKingCastle | FlagsBlackQueenCastle);
-    CastleMask[H8] &= ~FlagsBlackKingCastle;
-    CastleMask[A8] &= ~FlagsBlackQueenCastle;
-}
-
 static int* man_list(board_t* board, int piece, int colour) {
     return piece_is_pawn(piece) ? board->pawn_list[colour] : board->piece_list[colour];
 }
@@ -98,6 +86,15 @@ static void square_add(board_t* board, int square, int piece, int index, bool up
     }
 }
 
+// The sums and keys of a man going from one square to another.
+static void update_move(board_t* board, int from, int to, int piece) {
+    board->pst_opening += pst_value(piece, to, Opening) - pst_value(piece, from, Opening);
+    board->pst_endgame += pst_value(piece, to, Endgame) - pst_value(piece, from, Endgame);
+    const uint64_t move_key = hash_piece_key(piece, from) ^ hash_piece_key(piece, to);
+    board->key ^= move_key;
+    if (piece_is_pawn(piece)) board->pawn_key ^= move_key;
+}
+
 static void square_move(board_t* board, int from, int to, int piece, bool update) {
     const int colour = piece_colour(piece);
     const int index = board->list_index[from];
@@ -112,21 +109,30 @@ static void square_move(board_t* board, int from, int to, int piece, bool update
         board->pawn_file_bits[colour][square_file(to)] |= pawn_bit(to, colour);
     }
 
-    if (update) {
-        board->pst_opening += pst_value(piece, to, Opening) - pst_value(piece, from, Opening);
-        board->pst_endgame += pst_value(piece, to, Endgame) - pst_value(piece, from, Endgame);
-        const uint64_t move_key = hash_piece_key(piece, from) ^ hash_piece_key(piece, to);
-        board->key ^= move_key;
-        if (piece_is_pawn(piece)) board->pawn_key ^= move_key;
-    }
+    if (update) update_move(board, from, to, piece);
 }
 
-static void castle_rook_squares(int king_to, int* rook_from, int* rook_to) {
-    switch (king_to) {
-        case G1: *rook_from = H1, *rook_to = F1; break;
-        case C1: *rook_from = A1, *rook_to = D1; break;
-        case G8: *rook_from = H8, *rook_to = F8; break;
-        default: *rook_from = A8, *rook_to = D8; break;
+// Castling lifts king and rook before putting them down: in Chess960 each
+// may land where the other stood, or stay where it is.
+static void castle_move(board_t* board, int king_from, int king_to, int rook_from, int rook_to,
+                        bool update) {
+    const int king = board->squares[king_from];
+    const int rook = board->squares[rook_from];
+    const int colour = piece_colour(king);
+    const int rook_index = board->list_index[rook_from];
+    board->squares[king_from] = Empty;
+    board->squares[rook_from] = Empty;
+    board->list_index[king_from] = -1;
+    board->list_index[rook_from] = -1;
+    board->squares[king_to] = king;
+    board->squares[rook_to] = rook;
+    board->piece_list[colour][0] = king_to;
+    board->list_index[king_to] = 0;
+    board->piece_list[colour][rook_index] = rook_to;
+    board->list_index[rook_to] = rook_index;
+    if (update) {
+        update_move(board, king_from, king_to, king);
+        update_move(board, rook_from, rook_to, rook);
     }
 }
 
@@ -173,7 +179,7 @@ void move_do(board_t* board, int move, undo_t* undo) {
     board->key ^= Random64[RandomTurn];
 
     const int old_flags = board->castle_flags;
-    const int new_flags = old_flags & CastleMask[from] & CastleMask[to];
+    const int new_flags = old_flags & board->castle_mask[from] & board->castle_mask[to];
     board->castle_flags = new_flags;
     board->key ^= Castle64[old_flags ^ new_flags];
 
@@ -193,7 +199,8 @@ void move_do(board_t* board, int move, undo_t* undo) {
 
     const int capture_square = move_is_en_passant(move) ? to ^ 16 : to;
     const int captured = board->squares[capture_square];
-    if (captured != Empty) {
+    // The destination of a castling move may be the king's own rook.
+    if (captured != Empty && !move_is_castle(move)) {
         undo->was_capture = true;
         undo->capture_square = capture_square;
         undo->capture_piece = captured;
@@ -207,13 +214,12 @@ void move_do(board_t* board, int move, undo_t* undo) {
         square_clear(board, from, piece, true);
         const int promoted = move_promote(move);
         square_add(board, to, promoted, promote_index(board, promoted, me), true);
+    } else if (move_is_castle(move)) {
+        int king_to, rook_from, rook_to;
+        move_castle_squares(move, &king_to, &rook_from, &rook_to);
+        castle_move(board, from, king_to, rook_from, rook_to, true);
     } else {
         square_move(board, from, to, piece, true);
-        if (move_is_castle(move)) {
-            int rook_from, rook_to;
-            castle_rook_squares(to, &rook_from, &rook_to);
-            square_move(board, rook_from, rook_to, board->squares[rook_from], true);
-        }
     }
 }
 
@@ -222,15 +228,13 @@ void move_undo(board_t* board, int move, const undo_t* undo) {
     const int to = move_to(move);
     const int me = undo->side_to_move;
 
-    if (move_is_castle(move)) {
-        int rook_from, rook_to;
-        castle_rook_squares(to, &rook_from, &rook_to);
-        square_move(board, rook_to, rook_from, board->squares[rook_to], false);
-    }
-
     if (move_is_promote(move)) {
         square_clear(board, to, board->squares[to], false);
         square_add(board, from, PawnMake[me], undo->pawn_index, false);
+    } else if (move_is_castle(move)) {
+        int king_to, rook_from, rook_to;
+        move_castle_squares(move, &king_to, &rook_from, &rook_to);
+        castle_move(board, king_to, from, rook_to, rook_from, false);
     } else {
         square_move(board, to, from, board->squares[to], false);
     }

@@ -23,9 +23,6 @@ struct undo_t {
     uint64_t material_key;
 };
 
-extern int CastleMask[SquareNb];
-
-void move_do_init();
 void move_do(board_t* board, int move, undo_t* undo);
 void move_undo(board_t* board, int move, const undo_t* undo);
 void move_do_null(board_t* board, undo_t* undo);

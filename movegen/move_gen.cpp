@@ -127,29 +127,19 @@ void gen_legal_moves(list_t* list, board_t* board) {
     }
 }
 
-struct castle_rule_t {
-    int flag;
-    int from, to;
-    int empty[3];
-    int safe;
-};
-
-static const castle_rule_t CastleRules[2][2] = {
-    {{FlagsWhiteKingCastle, E1, G1, {F1, G1, NoSquare}, F1},
-     {FlagsWhiteQueenCastle, E1, C1, {D1, C1, B1}, D1}},
-    {{FlagsBlackKingCastle, E8, G8, {F8, G8, NoSquare}, F8},
-     {FlagsBlackQueenCastle, E8, C8, {D8, C8, B8}, D8}},
-};
-
 void add_castle_moves(list_t* list, const board_t* board) {
     const int me = board->side_to_move;
-    for (const castle_rule_t& rule : CastleRules[me]) {
-        if ((board->castle_flags & rule.flag) == 0) continue;
-        bool empty = true;
-        for (int sq : rule.empty) {
-            if (sq != NoSquare && board->squares[sq] != Empty) empty = false;
+    const int opp = colour_opp(me);
+    for (int index = castle_index(me, true); index <= castle_index(me, false); index++) {
+        if ((board->castle_flags & (1 << index)) == 0) continue;
+        const castle_rule_t& rule = board->castle_rule[index];
+        bool open = true;
+        for (const int* sq = rule.empty; open && *sq != NoSquare; sq++) {
+            open = board->squares[*sq] == Empty;
         }
-        if (!empty || is_attacked(board, rule.safe, colour_opp(me))) continue;
-        list_add(list, move_make_flags(rule.from, rule.to, FlagCastle));
+        for (const int* sq = rule.safe; open && *sq != NoSquare; sq++) {
+            open = !is_attacked(board, *sq, opp);
+        }
+        if (open) list_add(list, rule.move);
     }
 }

@@ -46,6 +46,18 @@ bool quiet_is_pseudo(int move, board_t* board) {
     return normal_is_pseudo(move, board, true);
 }
 
+// Plays the move to see whether the mover's king is then attacked. Kept
+// out of line: the common tests of pseudo_is_legal then need fewer
+// registers.
+[[gnu::noinline]] static bool king_safe_after(int move, board_t* board) {
+    const int me = board->side_to_move;
+    undo_t undo;
+    move_do(board, move, &undo);
+    const bool legal = !is_attacked(board, king_square(board, me), colour_opp(me));
+    move_undo(board, move, &undo);
+    return legal;
+}
+
 bool pseudo_is_legal(int move, board_t* board) {
     const int me = board->side_to_move;
     const int opp = colour_opp(me);
@@ -53,14 +65,15 @@ bool pseudo_is_legal(int move, board_t* board) {
     const int to = move_to(move);
     const int king = king_square(board, me);
 
-    if (move_is_en_passant(move)) {
-        undo_t undo;
-        move_do(board, move, &undo);
-        const bool legal = !is_attacked(board, king, opp);
-        move_undo(board, move, &undo);
-        return legal;
+    // En passant also empties the captured pawn's square. Chess960 castling
+    // may uncover a line through the rook's square (an enemy rook or queen
+    // behind the castling rook on the first rank), and its destination is
+    // not the king's.
+    if (move_is_en_passant(move)) return king_safe_after(move, board);
+    if (from == king) {
+        if (move_is_castle_on_rook(move)) return king_safe_after(move, board);
+        return !is_attacked(board, to, opp);
     }
-    if (from == king) return !is_attacked(board, to, opp);
     if (!is_pinned(board, from, me)) return true;
     return delta_inc_line(king - from) == delta_inc_line(king - to);
 }

@@ -7,7 +7,6 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
-#include <pthread.h>
 #include <thread>
 
 #include "board/move.h"
@@ -15,6 +14,7 @@
 #include "book/book.h"
 #include "movegen/move_gen.h"
 #include "shell/option.h"
+#include "shell/platform.h"
 #include "shell/protocol.h"
 #include "trans.h"
 #include "tree/search_full.h"
@@ -57,8 +57,6 @@ struct park_t {
 // Never destroyed: parked workers may still wait on them when the process
 // ends, and a condition variable must not be torn down under its waiters.
 park_t* const Park = new park_t[MaxThreads];
-pthread_t Workers[MaxThreads];
-int ThreadIds[MaxThreads];
 
 void park(int thread) {
     park_t* p = &Park[thread];
@@ -312,8 +310,7 @@ void update_best_main() {
     }
 }
 
-void* search_thread(void* argument) {
-    const int thread = *static_cast<int*>(argument);
+void search_thread(int thread) {
     park(thread); // created suspended: the first search wakes it
     SearchInfo[thread].exited = false;
     while (!SearchInput->exit_requested.load()) {
@@ -322,7 +319,6 @@ void* search_thread(void* argument) {
         park(thread);
     }
     SearchInfo[thread].exited = true;
-    return nullptr;
 }
 
 void clear_multipv() {
@@ -597,20 +593,14 @@ void search_update_current(int thread) {
 void start_suspend_threads() {
     // The search recurses up to 256 plies with its pickers on the stack; the
     // stack is set rather than left to the platform's default for threads.
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, WorkerStackSize);
+    // Nobody joins a worker: it says it has ended through its exited flag,
+    // and a quit leaves it to the end of the process.
     for (int t = 1; t < NumberThreads; t++) {
-        ThreadIds[t] = t;
         Park[t].wakes = Park[t].seen = 0;
-        const int error = pthread_create(&Workers[t], &attributes, search_thread, &ThreadIds[t]);
-        if (error != 0)
-            my_fatal("start_suspend_threads(): pthread_create(): %s\n", strerror(error));
-        // Nobody joins a worker: it says it has ended through its exited
-        // flag, and a quit leaves it to the end of the process.
-        pthread_detach(Workers[t]);
+        if (!platform_thread_start(search_thread, t, WorkerStackSize)) {
+            my_fatal("start_suspend_threads(): platform_thread_start(): %s\n", platform_error());
+        }
     }
-    pthread_attr_destroy(&attributes);
 }
 
 void resume_threads() {

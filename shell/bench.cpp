@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "posix.h"
+#include "platform.h"
 #include "protocol.h"
 #include "search/search.h"
 

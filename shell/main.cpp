@@ -15,7 +15,6 @@
 #include "board/vector.h"
 #include "book/book.h"
 #include "eval/pawn.h"
-#include "movegen/move_do.h"
 #include "option.h"
 #include "protocol.h"
 #include "search/trans.h"
@@ -29,7 +28,6 @@ void main_init() {
     value_init();
     vector_init();
     attack_init();
-    move_do_init();
     random_init();
     hash_init();
     trans_init(Trans);

@@ -43,6 +43,7 @@ option_t Option[] = {
     {"Threads", true, "1", "spin", "min 1 max 16", nullptr},
     {"Move Overhead", true, "0", "spin", "min 0 max 5000", nullptr},
     {"Clear Hash", true, "", "button", "", nullptr},
+    {"UCI_Chess960", true, "false", "check", "", nullptr},
     {nullptr, false, nullptr, nullptr, nullptr, nullptr},
 };
 

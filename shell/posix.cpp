@@ -1,25 +1,26 @@
-// Platform services for POSIX systems.
+// The platform's half for POSIX systems.
 
 #include "posix.h"
 
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
+#include <new>
 #include <poll.h>
+#include <pthread.h>
 #include <time.h>
 #include <unistd.h>
 
-static bool stdio_buffer_holds_input() {
-#if defined(__GLIBC__)
-    // Characters the standard library has already read from the descriptor
-    // (a pushed-back character on an unbuffered stream) are invisible to
-    // poll; they count as waiting input.
-    return stdin->_IO_read_ptr < stdin->_IO_read_end;
-#else
-    return false;
-#endif
+#include "platform.h"
+
+int system_read_input(char buffer[], int size) {
+    for (;;) {
+        const ssize_t count = read(STDIN_FILENO, buffer, static_cast<size_t>(size));
+        if (count >= 0) return static_cast<int>(count);
+        if (errno != EINTR) return -1;
+    }
 }
 
-bool input_available() {
-    if (stdio_buffer_holds_input()) return true;
+bool system_input_pending() {
     pollfd request = {STDIN_FILENO, POLLIN, 0};
     const int ready = poll(&request, 1, 0);
     // An error or a hang-up counts as input: the read that follows then
@@ -37,3 +38,44 @@ static double clock_seconds(clockid_t clock) {
 double now_real() { return clock_seconds(CLOCK_MONOTONIC); }
 
 double now_cpu() { return clock_seconds(CLOCK_PROCESS_CPUTIME_ID); }
+
+namespace {
+
+struct thread_start_t {
+    void (*body)(int);
+    int argument;
+};
+
+void* thread_main(void* data) {
+    const thread_start_t start = *static_cast<thread_start_t*>(data);
+    delete static_cast<thread_start_t*>(data);
+    start.body(start.argument);
+    return nullptr;
+}
+
+} // namespace
+
+bool platform_thread_start(void (*body)(int), int argument, size_t stack_size) {
+    thread_start_t* start = new (std::nothrow) thread_start_t{body, argument};
+    if (start == nullptr) {
+        errno = ENOMEM;
+        return false;
+    }
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, stack_size);
+    pthread_t thread;
+    const int error = pthread_create(&thread, &attributes, thread_main, start);
+    pthread_attr_destroy(&attributes);
+    if (error != 0) {
+        delete start;
+        errno = error;
+        return false;
+    }
+    pthread_detach(thread);
+    return true;
+}
+
+void platform_exit(int status) { _exit(status); }
+
+const char* platform_error() { return strerror(errno); }

@@ -1,10 +1,11 @@
-// Platform services: the non-blocking input test and the two clocks.
+// The platform's half for POSIX systems: the clocks, threads and process
+// exit of platform.h, and the raw standard input under its buffer.
 #pragma once
 
-// True when a line or the end of standard input is waiting; never reads
-// and never blocks.
-bool input_available();
+// Reads at most size bytes of standard input, waiting for the first: the
+// number read, 0 at the end of input, -1 on an error.
+int system_read_input(char buffer[], int size);
 
-// Wall-clock and processor time, in seconds, from arbitrary origins.
-double now_real();
-double now_cpu();
+// True when standard input has bytes not yet read, or its end or an error
+// is waiting (poll); never blocks.
+bool system_input_pending();

@@ -19,7 +19,7 @@
 #include "movegen/move_do.h"
 #include "movegen/move_gen.h"
 #include "option.h"
-#include "posix.h"
+#include "platform.h"
 #include "search/search.h"
 #include "search/trans.h"
 #include "util.h"
@@ -123,6 +123,7 @@ void parse_setoption(char line[]) {
     book_reopen();
     pst_init();
     eval_parameter();
+    Chess960 = option_get_bool("UCI_Chess960");
 }
 
 // The move a text names if it is legal on the board, NoMove otherwise.
@@ -423,7 +424,9 @@ void loop() {
 
 void loop_step() {
     char line[LineSize];
-    if (!my_file_read_line(stdin, line, LineSize)) my_exit(0);
+    const input_result_t read = input_read_line(line, LineSize);
+    if (read == InputError) my_fatal("loop_step(): input_read_line(): %s\n", platform_error());
+    if (read == InputEnd) my_exit(0);
     execute(line);
 }
 

@@ -6,18 +6,16 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <unistd.h>
 
-#include "posix.h"
+#include "platform.h"
 
 void util_init() {
-    // Unbuffered both ways: every protocol line reaches the controller the
-    // moment it is written, and no input hides in a buffer that the
-    // non-blocking input test cannot see.
-    setvbuf(stdin, nullptr, _IONBF, 0);
+    // Every protocol line reaches the controller the moment it is written.
+    // Standard input is not read through the C library at all (platform.h).
     setvbuf(stdout, nullptr, _IONBF, 0);
 }
 
@@ -34,7 +32,7 @@ void my_exit(int status) {
     // or thread joins, exactly as the controller expects a quit to behave.
     fflush(stdout);
     fflush(stderr);
-    _exit(status);
+    platform_exit(status);
 }
 
 void* my_malloc(size_t size) {
@@ -69,16 +67,6 @@ int my_atoi(const char string[]) {
     if (n > 2147483647LL) return 2147483647;
     if (n < -2147483647LL) return -2147483647;
     return static_cast<int>(n);
-}
-
-bool my_file_read_line(FILE* file, char string[], int size) {
-    if (fgets(string, size, file) == nullptr) {
-        if (feof(file)) return false;
-        my_fatal("my_file_read_line(): fgets(): %s\n", strerror(errno));
-    }
-    char* newline = strchr(string, '\n');
-    if (newline != nullptr) *newline = '\0';
-    return true;
 }
 
 bool my_string_empty(const char string[]) { return string == nullptr || string[0] == '\0'; }

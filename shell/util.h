@@ -1,9 +1,9 @@
 // Run-time utilities: fatal errors, memory, heap strings, random numbers,
-// rounding, line input and the stopwatch used by every search thread.
+// rounding and the stopwatch used by every search thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 struct my_timer_t {
     double real_start;
@@ -27,8 +27,6 @@ int my_random(int n);
 int my_round(double x);
 int64_t my_atoll(const char string[]);
 int my_atoi(const char string[]);
-
-bool my_file_read_line(FILE* file, char string[], int size);
 
 bool my_string_empty(const char string[]);
 bool my_string_equal(const char string_1[], const char string_2[]);

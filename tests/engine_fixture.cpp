@@ -120,9 +120,9 @@ bool running_under_ci() {
     return text == "true" || text == "1" || text == "yes";
 }
 
-std::vector<perft_case_t> perft_suite() {
+std::vector<perft_case_t> perft_suite(const std::string& name) {
     std::vector<perft_case_t> cases;
-    std::ifstream file(data_path("perft.epd"));
+    std::ifstream file(data_path(name));
     for (std::string line; std::getline(file, line);) {
         if (line.empty()) continue;
         perft_case_t entry;

@@ -34,7 +34,8 @@ struct perft_case_t {
     std::string fen;
     std::vector<long long> counts; // counts[d - 1] for depth d
 };
-std::vector<perft_case_t> perft_suite();
+// The positions and counts of a perft file in the test data.
+std::vector<perft_case_t> perft_suite(const std::string& name = "perft.epd");
 std::string data_path(const std::string& name);
 // A file of the reference data beside the checkout (../shared/data); empty
 // when the build found no such folder.
@@ -55,6 +56,16 @@ bool running_under_ci();
 // FENs reached by random legal play from the suite's positions; the same
 // for the same seed.
 std::vector<std::string> random_positions(int count, unsigned seed);
+
+// The protocol speaks Chess960 while the record lives (the variant is
+// process-wide, as the option is).
+struct chess960_scope_t {
+    chess960_scope_t() : before(Chess960) { Chess960 = true; }
+    ~chess960_scope_t() { Chess960 = before; }
+    const bool before;
+    chess960_scope_t(const chess960_scope_t&) = delete;
+    chess960_scope_t& operator=(const chess960_scope_t&) = delete;
+};
 
 // Collects the protocol lines the engine writes while it lives.
 struct output_capture_t {

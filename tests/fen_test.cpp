@@ -571,6 +571,126 @@ TEST(FenWrite, BufferSize) {
 }
 
 // ---------------------------------------------------------------------------
+// Chess960 castling fields
+
+// A Chess960 start, a few moves on: kings on g1 and g8 with a rook on each
+// side.
+const std::string Chess960Placement = "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR";
+
+TEST(Fen960, CastlingFieldForms) {
+    chess960_scope_t chess960;
+    const struct {
+        std::string fen;
+        int flags;
+        const char* written; // Shredder-FEN
+    } cases[] = {
+        // The same rights in Shredder-FEN, X-FEN and a mixture of the two.
+        {Chess960Placement + " w HFhf - 2 9", 15, "HFhf"},
+        {Chess960Placement + " w KQkq - 2 9", 15, "HFhf"},
+        {Chess960Placement + " w HQkf - 2 9", 15, "HFhf"},
+        // An inner rook needs its file letter; K and k name the outermost.
+        {"r3k1rr/8/8/8/8/8/8/R3KR1R w FAga - 0 1", 15, "FAga"},
+        {"r3k1rr/8/8/8/8/8/8/R3KR1R w KQkq - 0 1", 15, "HAha"},
+        // File letters in any order; the standard start in every form.
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w AHah - 0 1", 15, "HAha"},
+        {StartFen, 15, "HAha"},
+        // A king beside its corner rook, and a king on its destination.
+        {"r5kr/8/8/8/8/8/8/RK5R w HAh - 0 1", 1 | 2 | 4, "HAh"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", 0, "-"},
+    };
+    for (const auto& c : cases) {
+        auto board = board_load(c.fen);
+        EXPECT_EQ(board->castle_flags, c.flags) << c.fen;
+        EXPECT_EQ(fields_of(board_fen(board.get()))[2], c.written) << c.fen;
+        EXPECT_EQ(board_fen(board_load(board_fen(board.get())).get()), board_fen(board.get()));
+    }
+}
+
+TEST(Fen960, StandardGameGrantsOnlyTheStandardSquares) {
+    const struct {
+        std::string fen;
+        int flags;
+        const char* written;
+    } cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1", 15, "KQkq"},
+        {"r3k1rr/8/8/8/8/8/8/R3KR1R w FAga - 0 1", 2 | 8, "Qq"},
+        {Chess960Placement + " w HFhf - 2 9", 0, "-"},
+        {Chess960Placement + " w KQkq - 2 9", 0, "-"},
+    };
+    for (const auto& c : cases) {
+        auto board = board_load(c.fen);
+        EXPECT_EQ(board->castle_flags, c.flags) << c.fen;
+        EXPECT_EQ(fields_of(board_fen(board.get()))[2], c.written) << c.fen;
+    }
+}
+
+TEST(Fen960, KeysUseTheFourCastlingNumbers) {
+    chess960_scope_t chess960;
+    auto none = board_load(Chess960Placement + " w - - 2 9");
+    const struct {
+        const char* field;
+        int flags;
+    } cases[] = {{"HFhf", 15}, {"KQkq", 15}, {"Hf", 1 | 8}, {"F", 2}, {"h", 4}};
+    for (const auto& c : cases) {
+        auto board = board_load(Chess960Placement + " w " + c.field + " - 2 9");
+        EXPECT_EQ(board->key ^ none->key, Castle64[c.flags]) << c.field;
+    }
+    EXPECT_EQ(board_load("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1")->key,
+              0x463B96181691FC9CULL);
+}
+
+TEST(Fen960, WhatMakesAFenChess960) {
+    const struct {
+        std::string fen;
+        bool chess960;
+    } cases[] = {
+        {StartFen, false},
+        {"r3k2r/8/8/8/8/8/8/R3K3 w KQkq - 0 1", false}, // a missing rook names nothing
+        {"r3k1rr/8/8/8/8/8/8/R3KR1R w KQkq - 0 1", false},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", false},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1", true},
+        {"r3k1rr/8/8/8/8/8/8/R3KR1R w FAga - 0 1", true},
+        {Chess960Placement + " w KQkq - 2 9", true}, // kings off the e-file
+        {"4k3/8/8/8/8/8/8/4K1R1 w K - 0 1", true},   // the outermost rook on g1
+    };
+    for (const auto& c : cases) EXPECT_EQ(fen_is_chess960(c.fen.c_str()), c.chess960) << c.fen;
+}
+
+TEST(Fen960Death, CastlingRightsThatNameNoRook) {
+    const struct {
+        std::string placement;
+        std::string field;
+        int offset;   // of the character named by the error
+        int standard; // the rights of the standard game; -1: the same error
+    } cases[] = {
+        {"4k3/8/8/8/8/8/8/R3K3", "K", 0, 0},    // no rook on the king side
+        {"r3k3/8/8/8/8/8/8/R3K2R", "Kk", 1, 1}, // nor here for Black
+        {"4k3/8/8/8/8/8/4K3/R6R", "Q", 0, 0},   // the king is off its first rank
+        {"4k3/8/8/8/8/8/4K3/R6R", "A", 0, -1},
+        {"4k3/8/8/8/8/8/8/R3K3", "H", 0, -1},   // no rook on the file named
+        {"4k3/8/8/8/8/8/8/R3K2R", "E", 0, -1},  // the king's own file
+        {"4k3/8/8/8/8/8/8/R3K2R", "h", 0, -1},  // White's rook for Black
+        {"4k3/8/8/8/8/8/8/R3K2R", "HK", 1, -1}, // the same right twice
+        {"4k3/8/8/8/8/8/8/R3KR1R", "FH", 1, -1},
+    };
+    for (bool chess960 : {false, true}) {
+        Chess960 = chess960;
+        for (const auto& c : cases) {
+            const std::string fen = c.placement + " w " + c.field + " - 0 1";
+            SCOPED_TRACE(fen + (chess960 ? " (Chess960)" : ""));
+            if (!chess960 && c.standard >= 0) {
+                EXPECT_EQ(board_load(fen)->castle_flags, c.standard);
+                continue;
+            }
+            const int pos = static_cast<int>(c.placement.size()) + 3 + c.offset;
+            EXPECT_EXIT(load_and_drop(fen), ::testing::ExitedWithCode(1),
+                        "board_from_fen\\(\\): bad FEN \\(pos=" + std::to_string(pos) + "\\)");
+        }
+    }
+    Chess960 = false;
+}
+
+// ---------------------------------------------------------------------------
 // Keys
 
 TEST(Keys, TableIsThePublishedOne) {

@@ -82,14 +82,20 @@ void gen_pseudo(list_t* list, board_t* board) {
 
 // Legality by the rules, found by playing the move: the mover's king is not
 // attacked afterwards, and a castling king neither starts on nor crosses an
-// attacked square.
+// attacked square. A castling move names the king's destination, or the
+// rook's square when the king then goes to the g- or c-file.
 bool legal_by_make(board_t* board, int move) {
     const int me = board->side_to_move;
     const int opp = colour_opp(me);
     if (move_is_castle(move)) {
         const int from = move_from(move);
-        const int to = move_to(move);
-        if (is_attacked(board, from, opp) || is_attacked(board, (from + to) / 2, opp)) return false;
+        int to = move_to(move);
+        if (move_is_castle_on_rook(move)) {
+            to = square_make(to > from ? FileG : FileC, square_rank(from));
+        }
+        for (int sq = from; sq != to; sq += to > from ? 1 : -1) {
+            if (is_attacked(board, sq, opp)) return false;
+        }
     }
     undo_t undo;
     move_do(board, move, &undo);
@@ -279,26 +285,58 @@ std::string derived_diff(const board_t& board) {
     return "";
 }
 
-// Castling rights a move keeps, from the squares it touches.
-int rights_kept(int square) {
-    switch (square) {
-        case E1: return ~(FlagsWhiteKingCastle | FlagsWhiteQueenCastle);
-        case H1: return ~FlagsWhiteKingCastle;
-        case A1: return ~FlagsWhiteQueenCastle;
-        case E8: return ~(FlagsBlackKingCastle | FlagsBlackQueenCastle);
-        case H8: return ~FlagsBlackKingCastle;
-        case A8: return ~FlagsBlackQueenCastle;
-        default: return ~0;
+// The squares of the kings and rooks that castling rights hang on: the
+// standard ones, or the ones the file letters of a Shredder-FEN castling
+// field name (right i is White's king side, queen side, then Black's).
+struct homes_t {
+    int king[ColourNb] = {E1, E8};
+    int rook[4] = {H1, A1, H8, A8};
+};
+
+homes_t homes_of(const std::string& fen) {
+    homes_t homes;
+    std::stringstream stream(fen);
+    std::string placement, side, castling;
+    stream >> placement >> side >> castling;
+    std::vector<std::string> ranks; // ranks[0] is the eighth rank
+    std::stringstream rows(placement);
+    for (std::string row; std::getline(rows, row, '/');) {
+        std::string squares;
+        for (char c : row) squares += isdigit(c) ? std::string(c - '0', '.') : std::string(1, c);
+        ranks.push_back(squares);
     }
+    for (char c : castling) {
+        if (strchr("KQkq-", c) != nullptr) continue;
+        const int colour = isupper(c) ? White : Black;
+        const std::string& row = ranks[colour == White ? 7 : 0];
+        const int rank = colour == White ? Rank1 : Rank8;
+        const int king_file = static_cast<int>(row.find(colour == White ? 'K' : 'k'));
+        const int rook_file = tolower(c) - 'a';
+        homes.king[colour] = square_make(FileA + king_file, rank);
+        homes.rook[colour * 2 + (rook_file > king_file ? 0 : 1)] =
+            square_make(FileA + rook_file, rank);
+    }
+    return homes;
+}
+
+// Castling rights a move keeps, from the squares it touches.
+int rights_kept(const homes_t& homes, int square) {
+    int kept = ~0;
+    for (int i = 0; i < 4; i++) {
+        if (square == homes.rook[i] || square == homes.king[i / 2]) kept &= ~(1 << i);
+    }
+    return kept;
 }
 
 // The state fields after make, from the board before it and the move.
-std::string state_diff(const board_t& before, const board_t& after, int move) {
+std::string state_diff(const board_t& before, const board_t& after, int move,
+                       const homes_t& homes) {
     const int from = move_from(move);
     const int to = move_to(move);
     const int piece = before.squares[from];
     const int opp = colour_opp(before.side_to_move);
-    const bool capture = move_is_en_passant(move) || before.squares[to] != Empty;
+    const bool capture =
+        move_is_en_passant(move) || (!move_is_castle(move) && before.squares[to] != Empty);
 
     int en_passant = NoSquare;
     if (piece_is_pawn(piece) && (to - from == 32 || to - from == -32) &&
@@ -307,7 +345,7 @@ std::string state_diff(const board_t& before, const board_t& after, int move) {
     }
     diff_t d;
     if (d("side_to_move", opp, after.side_to_move) ||
-        d("castle_flags", before.castle_flags & rights_kept(from) & rights_kept(to),
+        d("castle_flags", before.castle_flags & rights_kept(homes, from) & rights_kept(homes, to),
           after.castle_flags) ||
         d("en_passant_square", en_passant, after.en_passant_square) ||
         d("reversible_plies", piece_is_pawn(piece) || capture ? 0 : before.reversible_plies + 1,
@@ -324,6 +362,7 @@ std::string state_diff(const board_t& before, const board_t& after, int move) {
 // fault, which has been reported.
 bool check_every_move(board_t* board, board_t* saved) {
     const std::string fen = board_fen(board);
+    const homes_t homes = homes_of(fen);
     save_board(saved, board);
     list_t list;
     gen_pseudo(&list, board);
@@ -332,7 +371,7 @@ bool check_every_move(board_t* board, board_t* saved) {
         const int me = board->side_to_move;
         undo_t undo;
         move_do(board, move, &undo);
-        std::string problem = state_diff(*saved, *board, move);
+        std::string problem = state_diff(*saved, *board, move, homes);
         if (problem.empty() && !is_attacked(board, king_square(board, me), colour_opp(me))) {
             problem = derived_diff(*board);
         }
@@ -383,6 +422,19 @@ struct position_sets_t {
     std::vector<std::string> check;
 };
 
+// Files the board's position (written as `fen`) and the positions in check
+// one legal move further on; `list` gets the legal moves.
+void add_position(position_sets_t* sets, const std::string& fen, board_t* board, list_t* list) {
+    (in_check(board) ? sets->check : sets->quiet).push_back(fen);
+    gen_legal_moves(list, board);
+    for (int i = 0; i < list->size; i++) {
+        undo_t undo;
+        move_do(board, list->moves[i], &undo);
+        if (in_check(board)) sets->check.push_back(board_fen(board));
+        move_undo(board, list->moves[i], &undo);
+    }
+}
+
 const position_sets_t& positions() {
     static position_sets_t sets;
     if (!sets.quiet.empty()) return sets;
@@ -391,15 +443,8 @@ const position_sets_t& positions() {
     for (const std::string& fen : random_positions(400, 2718)) all.push_back(fen);
     for (const std::string& fen : all) {
         auto board = board_load(fen);
-        (in_check(board.get()) ? sets.check : sets.quiet).push_back(fen);
         list_t list;
-        gen_legal_moves(&list, board.get());
-        for (int i = 0; i < list.size; i++) {
-            undo_t undo;
-            move_do(board.get(), list.moves[i], &undo);
-            if (in_check(board.get())) sets.check.push_back(board_fen(board.get()));
-            move_undo(board.get(), list.moves[i], &undo);
-        }
+        add_position(&sets, fen, board.get(), &list);
     }
     return sets;
 }
@@ -634,7 +679,7 @@ using order_t = std::tuple<int, int, int, int>;
 order_t gen_order(const board_t* board, int move) {
     const int from = move_from(move);
     const int to = move_to(move);
-    if (move_is_castle(move)) return {3, square_file(to) == FileG ? 0 : 1, 0, 0};
+    if (move_is_castle(move)) return {3, to > from ? 0 : 1, 0, 0};
     if (move_is_en_passant(move)) return {2, square_file(from) > square_file(to) ? 0 : 1, 0, 0};
     const int piece = board->squares[from];
     const int index = board->list_index[from];
@@ -666,9 +711,10 @@ int order_fault(const board_t* board, const list_t& list) {
     return -1;
 }
 
+// Castling is quiet, even when its destination holds the king's own rook.
 bool is_tactical(const board_t* board, int move) {
     return move_is_promote(move) || move_is_en_passant(move) ||
-           board->squares[move_to(move)] != Empty;
+           (!move_is_castle(move) && board->squares[move_to(move)] != Empty);
 }
 
 TEST(Generation, StartPositionOrder) {
@@ -770,33 +816,39 @@ TEST(Generation, CastlingConditions) {
     }
 }
 
+// The order of the lists, the split into tactical and quiet halves and the
+// legal list. False after a fault, which has been reported.
+bool expect_order_and_split(const std::string& fen) {
+    auto board = board_load(fen);
+    list_t all, captures, quiets, legal;
+    gen_moves(&all, board.get());
+    gen_captures(&captures, board.get());
+    gen_quiet_moves(&quiets, board.get());
+    gen_legal_moves(&legal, board.get());
+    EXPECT_EQ(order_fault(board.get(), all), -1) << fen;
+    EXPECT_EQ(order_fault(board.get(), captures), -1) << fen;
+    EXPECT_EQ(order_fault(board.get(), quiets), -1) << fen;
+    EXPECT_FALSE(has_duplicates(all)) << fen;
+
+    // The two halves split the full list by tactical moves.
+    std::vector<int> tactical, quiet;
+    for (int move : moves_of(all))
+        (is_tactical(board.get(), move) ? tactical : quiet).push_back(move);
+    EXPECT_EQ(sorted(moves_of(captures)), sorted(tactical)) << fen;
+    EXPECT_EQ(sorted(moves_of(quiets)), sorted(quiet)) << fen;
+
+    // The legal list keeps the order of the full list.
+    std::vector<int> expected;
+    for (int move : moves_of(all)) {
+        if (legal_by_make(board.get(), move)) expected.push_back(move);
+    }
+    EXPECT_EQ(texts(moves_of(legal)), texts(expected)) << fen;
+    return !::testing::Test::HasFailure();
+}
+
 TEST(Generation, OrderAndSplitOnManyPositions) {
     for (const std::string& fen : positions().quiet) {
-        auto board = board_load(fen);
-        list_t all, captures, quiets, legal;
-        gen_moves(&all, board.get());
-        gen_captures(&captures, board.get());
-        gen_quiet_moves(&quiets, board.get());
-        gen_legal_moves(&legal, board.get());
-        EXPECT_EQ(order_fault(board.get(), all), -1) << fen;
-        EXPECT_EQ(order_fault(board.get(), captures), -1) << fen;
-        EXPECT_EQ(order_fault(board.get(), quiets), -1) << fen;
-        EXPECT_FALSE(has_duplicates(all)) << fen;
-
-        // The two halves split the full list by tactical moves.
-        std::vector<int> tactical, quiet;
-        for (int move : moves_of(all))
-            (is_tactical(board.get(), move) ? tactical : quiet).push_back(move);
-        EXPECT_EQ(sorted(moves_of(captures)), sorted(tactical)) << fen;
-        EXPECT_EQ(sorted(moves_of(quiets)), sorted(quiet)) << fen;
-
-        // The legal list keeps the order of the full list.
-        std::vector<int> expected;
-        for (int move : moves_of(all)) {
-            if (legal_by_make(board.get(), move)) expected.push_back(move);
-        }
-        EXPECT_EQ(texts(moves_of(legal)), texts(expected)) << fen;
-        if (HasFailure()) return;
+        if (!expect_order_and_split(fen)) return;
     }
 }
 
@@ -987,36 +1039,39 @@ const char* const TrickyPositions[] = {
     "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1",
 };
 
-TEST(PseudoLegality, EveryMoveCodeAgreesWithGeneration) {
-    for (const char* fen : TrickyPositions) {
-        auto board = board_load(fen);
-        list_t all, quiets;
-        gen_moves(&all, board.get());
-        gen_quiet_moves(&quiets, board.get());
-        std::vector<bool> in_all(65536, false), in_quiets(65536, false);
-        for (int move : moves_of(all)) in_all[move] = true;
-        for (int move : moves_of(quiets)) in_quiets[move] = true;
-        int faults = 0;
-        for (int move = 0; move < 65536 && faults < 10; move++) {
-            // Codes of kind normal with promotion bits set come from no
-            // generator; the test reads only the squares of such a code.
-            if (move_flags(move) == MoveNormal && (move & 0x3000) != 0) continue;
-            if (move_is_pseudo(move, board.get()) != in_all[move]) {
-                ADD_FAILURE() << fen << " move_is_pseudo " << move_text(move) << " (0x" << std::hex
-                              << move << std::dec << ") expected " << in_all[move];
-                faults++;
-            }
-            if (quiet_is_pseudo(move, board.get()) != in_quiets[move]) {
-                ADD_FAILURE() << fen << " quiet_is_pseudo " << move_text(move) << " (0x" << std::hex
-                              << move << std::dec << ") expected " << in_quiets[move];
-                faults++;
-            }
+// Every 16-bit code against the lists of the generators.
+void expect_codes_agree_with_generation(const std::string& fen) {
+    auto board = board_load(fen);
+    list_t all, quiets;
+    gen_moves(&all, board.get());
+    gen_quiet_moves(&quiets, board.get());
+    std::vector<bool> in_all(65536, false), in_quiets(65536, false);
+    for (int move : moves_of(all)) in_all[move] = true;
+    for (int move : moves_of(quiets)) in_quiets[move] = true;
+    int faults = 0;
+    for (int move = 0; move < 65536 && faults < 10; move++) {
+        // Codes of kind normal with promotion bits set come from no
+        // generator; the test reads only the squares of such a code.
+        if (move_flags(move) == MoveNormal && (move & 0x3000) != 0) continue;
+        if (move_is_pseudo(move, board.get()) != in_all[move]) {
+            ADD_FAILURE() << fen << " move_is_pseudo " << move_text(move) << " (0x" << std::hex
+                          << move << std::dec << ") expected " << in_all[move];
+            faults++;
         }
-        // The slow reference agrees with the list it is defined by.
-        for (int move = 0; move < 65536; move += 97) {
-            EXPECT_EQ(move_is_pseudo_debug(move, board.get()), static_cast<bool>(in_all[move]));
+        if (quiet_is_pseudo(move, board.get()) != in_quiets[move]) {
+            ADD_FAILURE() << fen << " quiet_is_pseudo " << move_text(move) << " (0x" << std::hex
+                          << move << std::dec << ") expected " << in_quiets[move];
+            faults++;
         }
     }
+    // The slow reference agrees with the list it is defined by.
+    for (int move = 0; move < 65536; move += 97) {
+        EXPECT_EQ(move_is_pseudo_debug(move, board.get()), static_cast<bool>(in_all[move]));
+    }
+}
+
+TEST(PseudoLegality, EveryMoveCodeAgreesWithGeneration) {
+    for (const char* fen : TrickyPositions) expect_codes_agree_with_generation(fen);
 }
 
 TEST(PseudoLegality, NormalMoveCodesOnManyPositions) {
@@ -1190,38 +1245,44 @@ TEST(QuietChecks, EdgeCases) {
     }
 }
 
+// The checking-move list against the quiet moves that give check when
+// played. False after a fault, which has been reported.
+bool expect_exact_quiet_checks(const std::string& fen, board_t* saved) {
+    auto board = board_load(fen);
+    save_board(saved, board.get());
+    list_t checks, quiets;
+    gen_quiet_checks(&checks, board.get());
+    EXPECT_EQ(board_diff(*saved, *board), "") << fen;
+    gen_quiet_moves(&quiets, board.get());
+    std::vector<int> expected;
+    for (int move : moves_of(quiets)) {
+        // Castling is tried by playing it and asking whether the king is
+        // attacked, so a castled king landing beside the other king counts.
+        const bool check = move_is_castle(move) ? gives_check_by_make(board.get(), move)
+                                                : gives_check_by_men(board.get(), move);
+        if (check) expected.push_back(move);
+    }
+    // A pawn push that both uncovers a check and gives one may be listed
+    // twice; the list is compared as a set, and only pawn pushes may
+    // repeat.
+    EXPECT_EQ(texts(sorted_unique(moves_of(checks))), texts(sorted(expected))) << fen;
+    const std::vector<int> all = sorted(moves_of(checks));
+    for (size_t i = 1; i < all.size(); i++) {
+        if (all[i] == all[i - 1]) {
+            EXPECT_TRUE(piece_is_pawn(board->squares[move_from(all[i])]))
+                << fen << " " << move_text(all[i]) << " listed twice";
+        }
+    }
+    for (int move : moves_of(checks)) {
+        EXPECT_FALSE(is_tactical(board.get(), move)) << fen << " " << move_text(move);
+    }
+    return !::testing::Test::HasFailure();
+}
+
 TEST(QuietChecks, ExactlyTheQuietMovesThatGiveCheck) {
     auto saved = std::make_unique<board_t>();
     for (const std::string& fen : positions().quiet) {
-        auto board = board_load(fen);
-        save_board(saved.get(), board.get());
-        list_t checks, quiets;
-        gen_quiet_checks(&checks, board.get());
-        EXPECT_EQ(board_diff(*saved, *board), "") << fen;
-        gen_quiet_moves(&quiets, board.get());
-        std::vector<int> expected;
-        for (int move : moves_of(quiets)) {
-            // Castling is tried by playing it and asking whether the king is
-            // attacked, so a castled king landing beside the other king counts.
-            const bool check = move_is_castle(move) ? gives_check_by_make(board.get(), move)
-                                                    : gives_check_by_men(board.get(), move);
-            if (check) expected.push_back(move);
-        }
-        // A pawn push that both uncovers a check and gives one may be listed
-        // twice; the list is compared as a set, and only pawn pushes may
-        // repeat.
-        EXPECT_EQ(texts(sorted_unique(moves_of(checks))), texts(sorted(expected))) << fen;
-        const std::vector<int> all = sorted(moves_of(checks));
-        for (size_t i = 1; i < all.size(); i++) {
-            if (all[i] == all[i - 1]) {
-                EXPECT_TRUE(piece_is_pawn(board->squares[move_from(all[i])]))
-                    << fen << " " << move_text(all[i]) << " listed twice";
-            }
-        }
-        for (int move : moves_of(checks)) {
-            EXPECT_FALSE(is_tactical(board.get(), move)) << fen << " " << move_text(move);
-        }
-        if (HasFailure()) return;
+        if (!expect_exact_quiet_checks(fen, saved.get())) return;
     }
 }
 
@@ -1348,6 +1409,228 @@ TEST(Perft, SuiteAtSmallCounts) {
             if (entry.counts[d] <= 20000) {
                 EXPECT_EQ(perft_staged(board.get(), depth), entry.counts[d])
                     << entry.fen << " depth " << depth << " (staged)";
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Chess960
+
+// The FEN with only the kings and rooks left on the two back ranks: the
+// suite's own positions are mostly too crowded there to castle.
+std::string clear_back_ranks(const std::string& fen) {
+    std::vector<std::string> ranks;
+    std::stringstream rows(fen.substr(0, fen.find(' ')));
+    for (std::string row; std::getline(rows, row, '/');) ranks.push_back(row);
+    for (std::string* row : {&ranks.front(), &ranks.back()}) {
+        std::string kept;
+        int empty = 0;
+        for (char c : *row) {
+            const int squares = isdigit(c) ? c - '0' : 1;
+            if (strchr("KRkr", c) == nullptr) {
+                empty += squares;
+                continue;
+            }
+            if (empty > 0) kept += std::to_string(empty);
+            empty = 0;
+            kept += c;
+        }
+        if (empty > 0) kept += std::to_string(empty);
+        *row = kept;
+    }
+    std::string placement;
+    for (const std::string& row : ranks) placement += (placement.empty() ? "" : "/") + row;
+    return placement + fen.substr(fen.find(' '));
+}
+
+// The Chess960 suite's positions, the same with their back ranks cleared,
+// and the positions of short random games from each (castling played half
+// the time it is legal, so that rights and castled positions both occur),
+// split as positions() does. Their FENs name the rooks by file and load only
+// under Chess960 rules.
+const position_sets_t& chess960_positions() {
+    static position_sets_t sets;
+    if (!sets.quiet.empty()) return sets;
+    chess960_scope_t chess960;
+    std::mt19937 random(960);
+    std::vector<std::string> starts;
+    for (const perft_case_t& entry : perft_suite("perft960.epd")) {
+        starts.push_back(entry.fen);
+        starts.push_back(clear_back_ranks(entry.fen));
+    }
+    for (const std::string& start : starts) {
+        auto board = board_load(start);
+        for (int ply = 0; ply < 12; ply++) {
+            list_t list;
+            add_position(&sets, board_fen(board.get()), board.get(), &list);
+            if (list.size == 0) break;
+            int move = list.moves[random() % list.size];
+            for (int i = 0; i < list.size; i++) {
+                if (move_is_castle(list.moves[i]) && random() % 2 == 0) move = list.moves[i];
+            }
+            undo_t undo;
+            move_do(board.get(), move, &undo);
+        }
+    }
+    return sets;
+}
+
+std::vector<std::string> all_chess960_positions() {
+    std::vector<std::string> fens = chess960_positions().quiet;
+    fens.insert(fens.end(), chess960_positions().check.begin(), chess960_positions().check.end());
+    return fens;
+}
+
+TEST(Chess960, EveryMoveRestoresTheBoardAndKeepsDerivedFields) {
+    chess960_scope_t chess960;
+    auto saved = std::make_unique<board_t>();
+    int castles = 0;
+    for (const std::string& fen : all_chess960_positions()) {
+        auto board = board_load(fen);
+        ASSERT_TRUE(check_every_move(board.get(), saved.get()));
+        list_t list;
+        gen_legal_moves(&list, board.get());
+        for (int move : moves_of(list)) castles += move_is_castle(move);
+    }
+    EXPECT_GT(castles, 300);
+}
+
+TEST(Chess960, LegalityAndCheckAgreeWithPlayingTheMove) {
+    chess960_scope_t chess960;
+    auto saved = std::make_unique<board_t>();
+    for (const std::string& fen : all_chess960_positions()) {
+        auto board = board_load(fen);
+        save_board(saved.get(), board.get());
+        list_t list;
+        gen_pseudo(&list, board.get());
+        for (int move : moves_of(list)) {
+            ASSERT_EQ(pseudo_is_legal(move, board.get()), legal_by_make(board.get(), move))
+                << fen << " " << move_text(move);
+            ASSERT_EQ(move_is_check(move, board.get()), gives_check_by_make(board.get(), move))
+                << fen << " " << move_text(move);
+        }
+        ASSERT_EQ(board_diff(*saved, *board), "") << fen;
+    }
+}
+
+TEST(Chess960, GeneratorsAgreeWithEachOther) {
+    chess960_scope_t chess960;
+    auto saved = std::make_unique<board_t>();
+    for (const std::string& fen : chess960_positions().quiet) {
+        if (!expect_order_and_split(fen) || !expect_exact_quiet_checks(fen, saved.get())) return;
+    }
+    // Every move code, castling ones included, on positions where castling
+    // is on both ways or blocked in a trap.
+    for (const char* fen :
+         {"r3k2r/8/8/8/8/8/8/R3K2R w HAha - 0 1", "r5kr/8/8/8/8/8/8/RK5R w HAh - 0 1",
+          "4k3/8/8/8/8/8/8/qR1K3R w HB - 0 1", "rk5r/8/8/8/8/8/8/5KR1 b ha - 0 1"}) {
+        expect_codes_agree_with_generation(fen);
+    }
+}
+
+TEST(Chess960, CastlingRules) {
+    chess960_scope_t chess960;
+    const struct {
+        const char* fen;
+        const char* move;
+        bool legal;
+        int king = NoSquare, rook = NoSquare; // where they stand afterwards
+    } cases[] = {
+        // An enemy queen or rook behind the castling rook: the king would
+        // stand in check on c1 once the rook has left b1.
+        {"4k3/8/8/8/8/8/8/qR1K4 w B - 0 1", "d1b1", false},
+        {"4k3/8/8/8/8/8/8/rR1K4 w B - 0 1", "d1b1", false},
+        {"Qr1k4/8/8/8/8/8/8/4K3 b b - 0 1", "d8b8", false},
+        {"4k3/8/8/8/8/8/8/1R1K4 w B - 0 1", "d1b1", true, C1, D1},
+        // The king on its destination, the rook on its own, or each on the
+        // other's.
+        {"4k3/8/8/8/8/8/8/6KR w H - 0 1", "g1h1", true, G1, F1},
+        {"4k3/8/8/8/8/8/8/4KR2 w F - 0 1", "e1f1", true, G1, F1},
+        {"4k3/8/8/8/8/8/8/5KR1 w G - 0 1", "f1g1", true, G1, F1},
+        {"4k3/8/8/8/8/8/8/2RK4 w C - 0 1", "d1c1", true, C1, D1},
+        {"rk6/8/8/8/8/8/8/4K3 b a - 0 1", "b8a8", true, C8, D8},
+        // The rook on the king's destination, that square attacked along
+        // its file.
+        {"4k1r1/8/8/8/8/8/8/4K1R1 w G - 0 1", "e1g1", false},
+        // A square the king crosses is attacked; one only the rook crosses
+        // does not matter.
+        {"3rk3/8/8/8/8/8/8/1K5R w H - 0 1", "b1h1", false},
+        {"1r2k3/8/8/8/8/8/8/R4K2 w A - 0 1", "f1a1", true, C1, D1},
+        // A man on the rook's path or on the king's destination.
+        {"4k3/8/8/8/8/8/8/RN4K1 w A - 0 1", "g1a1", false},
+        {"4k3/8/8/8/8/8/8/R1n3K1 w A - 0 1", "g1a1", false},
+        // Not out of check.
+        {"4r1k1/8/8/8/8/8/8/4K2R w H - 0 1", "e1h1", false},
+        // The standard arrangement, written the Chess960 way.
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1h1", true, G1, F1},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1a1", true, C1, D1},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", "e1g1", false},
+    };
+    auto saved = std::make_unique<board_t>();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.fen) + " " + c.move);
+        auto board = board_load(c.fen);
+        list_t legal;
+        gen_legal_moves(&legal, board.get());
+        const int move = find_move(legal, c.move);
+        ASSERT_EQ(move != NoMove, c.legal);
+        if (!c.legal) continue;
+        EXPECT_TRUE(move_is_castle(move));
+        const int me = board->side_to_move;
+        save_board(saved.get(), board.get());
+        undo_t undo;
+        move_do(board.get(), move, &undo);
+        EXPECT_EQ(board->squares[c.king], me == White ? WhiteKing : BlackKing);
+        EXPECT_EQ(board->squares[c.rook], me == White ? WhiteRook : BlackRook);
+        EXPECT_EQ(board->castle_flags & (me == White ? 3 : 12), 0);
+        EXPECT_EQ(derived_diff(*board), "");
+        move_undo(board.get(), move, &undo);
+        EXPECT_EQ(board_diff(*saved, *board), "");
+    }
+}
+
+TEST(Chess960, CastlingText) {
+    // The standard arrangement keeps its move codes under both rules; only
+    // the text differs.
+    auto board = board_load("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+    const int king_side = move_make_flags(E1, G1, FlagCastle);
+    const int queen_side = move_make_flags(E1, C1, FlagCastle);
+    EXPECT_EQ(move_from_string("e1g1", board.get()), king_side);
+    EXPECT_EQ(move_from_string("e1h1", board.get()), move_make(E1, H1));
+    EXPECT_EQ(move_text(queen_side), "e1c1");
+    {
+        chess960_scope_t chess960;
+        EXPECT_EQ(move_from_string("e1h1", board.get()), king_side);
+        EXPECT_EQ(move_from_string("e1a1", board.get()), queen_side);
+        EXPECT_EQ(move_from_string("e1g1", board.get()), move_make(E1, G1));
+        EXPECT_EQ(move_text(king_side), "e1h1");
+        EXPECT_EQ(move_text(queen_side), "e1a1");
+
+        // Elsewhere the code names the rook, and so does the text.
+        board = board_load("r5kr/8/8/8/8/8/8/RK5R w HAh - 0 1");
+        const int castle = move_from_string("b1a1", board.get());
+        EXPECT_TRUE(move_is_castle_on_rook(castle));
+        EXPECT_EQ(move_text(castle), "b1a1");
+        EXPECT_EQ(move_from_string("b1h1", board.get()), move_parse("b1h1", board.get()));
+        // Without the right, king takes rook is no castling at all.
+        EXPECT_EQ(move_from_string("g8a8", board.get()), move_make(G8, A8));
+    }
+}
+
+TEST(Perft, Chess960SuiteAtSmallCounts) {
+    chess960_scope_t chess960;
+    for (const char* file : {"perft960.epd", "perft960-xfen.epd"}) {
+        const std::vector<perft_case_t> suite = perft_suite(file);
+        ASSERT_EQ(suite.size(), 165u) << file;
+        for (const perft_case_t& entry : suite) {
+            auto board = board_load(entry.fen);
+            for (size_t d = 0; d < entry.counts.size(); d++) {
+                const int depth = static_cast<int>(d) + 1;
+                if (entry.counts[d] <= 20000) {
+                    EXPECT_EQ(perft_staged(board.get(), depth), entry.counts[d])
+                        << entry.fen << " depth " << depth << " (staged)";
+                }
             }
         }
     }

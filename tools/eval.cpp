@@ -33,6 +33,7 @@ int main(int argc, char* argv[]) {
     }
 
     static board_t board;
+    Chess960 = fen_is_chess960(argv[1]);
     board_from_fen(&board, argv[1]);
     eval_terms_t terms;
     const int score = eval_explain(&board, 0, &terms);

@@ -2,7 +2,8 @@
 // Counts the leaf nodes of the legal move tree with the engine's own
 // generator, make and unmake. The count is alone on the last line; with
 // --divide, the count under each root move comes first, in move text; with
-// --time, the speed goes to standard error.
+// --time, the speed goes to standard error. Chess960 FENs (X-FEN,
+// Shredder-FEN) are read as they are.
 
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +54,9 @@ int main(int argc, char* argv[]) {
     if (depth < 0) usage();
 
     main_init();
+    // A Chess960 FEN is counted and written (castling as the king taking its
+    // rook) as Chess960 without being told.
+    Chess960 = fen_is_chess960(fen);
     static board_t board;
     board_from_fen(&board, fen);
 

@@ -3,12 +3,14 @@
 #
 # Trees (under build/): release (the three deliverables, tools and all
 # tests), asan (address and undefined-behaviour sanitizers), tsan (thread
-# sanitizer) and sse2 (the 32-bit build). Every test case counts once: the
-# last line reads "N passed, N failed", then ", N skipped" when a test
-# skipped, with the skipped tests (and why) listed above it. A test skips
-# only when the machine lacks something it needs (the referee stockfish,
-# the reference data in ../shared beside the checkout, a 32-bit compiler);
-# with CI=true such a lack is a failure that says what is missing.
+# sanitizer), sse2 (the 32-bit build) and windows/x64, windows/sse2 and
+# windows/generic (the Windows programs, tested under Wine). Every test case
+# counts once: the last line reads "N passed, N failed", then ", N skipped"
+# when a test skipped, with the skipped tests (and why) listed above it. A
+# test skips only when the machine lacks something it needs (the referee
+# stockfish, the reference data in ../shared beside the checkout, a 32-bit
+# compiler, the MinGW-w64 cross compilers and Wine); with CI=true such a
+# lack is a failure that says what is missing.
 set -u
 cd "$(dirname "$0")/.."
 
@@ -139,7 +141,7 @@ has_32bit_compiler() {
         "${CXX:-c++}" -m32 -x c++ - -o /dev/null >/dev/null 2>&1
 }
 
-mkdir -p build
+mkdir -p build/windows
 if configure_and_build release all; then run_ctest release; fi
 if configure_and_build asan all -DVIREO_SANITIZE=address,undefined; then
     run_ctest asan -E "e2e\.test_(game|stockfish_perft|perft_suite|bench)\."
@@ -156,6 +158,38 @@ if has_32bit_compiler; then
 else
     skip_or_fail "the sse2 tree and its unit tests" "no 32-bit compiler (apt-get install g++-multilib)"
 fi
+
+# Windows: vireo_x64.exe, vireo_sse2.exe and vireo.exe cross-built with
+# MinGW-w64 (the trees of `make windows`) and tested end to end under Wine
+# (tests/wine). 32-bit Wine comes from the i386 architecture.
+install_windows_packages() {
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386
+    packages="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386" \
+        install_packages
+}
+windows_missing() { # compiler, its package, Wine's package: what a tree lacks
+    command -v "$1" >/dev/null || { echo "$1 is not installed (package $2)"; return; }
+    command -v wine >/dev/null || { echo "wine is not installed (package wine)"; return; }
+    dpkg-query -W -f='${Status}' "$3" 2>/dev/null | grep -q "ok installed" ||
+        echo "Wine cannot run it (package $3 is not installed)"
+}
+install_windows_packages || echo "installing the MinGW-w64 cross compilers and Wine failed"
+# The Wine suite of a tree runs as one test: it counts once.
+while read -r -u 3 arch exe compiler package wine_package; do
+    missing=$(windows_missing "$compiler" "$package" "$wine_package")
+    if [ -n "$missing" ]; then
+        skip_or_fail "the Windows tests of $exe under Wine" "$missing"
+    elif configure_and_build "windows/$arch" all -DVIREO_TESTS=ON \
+        -DCMAKE_TOOLCHAIN_FILE="cmake/windows-$arch.cmake"; then
+        run_ctest "windows/$arch"
+    fi
+done 3<<'EOF'
+x64 vireo_x64.exe x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix wine64
+sse2 vireo_sse2.exe i686-w64-mingw32-g++-posix g++-mingw-w64-i686-posix wine32:i386
+generic vireo.exe i686-w64-mingw32-g++-posix g++-mingw-w64-i686-posix wine32:i386
+EOF
 
 if [ ${#skips[@]} -gt 0 ]; then
     echo "skipped:"

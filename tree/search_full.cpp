@@ -188,8 +188,8 @@ int extended_depth(int move, board_t* board, int depth, bool pv_node, bool singl
         return depth;
     }
     if (pv_node && move_is_passed_pawn(move, board)) return depth;
-    if (pv_node && board->squares[move_to(move)] != Empty && !capture_blocked &&
-        see_move(move, board) >= SeeExtensionLimit) {
+    if (pv_node && board->squares[move_to(move)] != Empty && !move_is_castle(move) &&
+        !capture_blocked && see_move(move, board) >= SeeExtensionLimit) {
         *capture_extended = true;
         return depth;
     }

@@ -105,6 +105,9 @@ int see_rec(alists_t alists, const board_t* board, int colour, int to, int piece
 } // namespace
 
 int see_move(int move, const board_t* board) {
+    // Castling takes nothing, and a legal one never puts the king on an
+    // attacked square (its destination may even hold the king's own rook).
+    if (move_is_castle(move)) return 0;
     const int from = move_from(move);
     const int to = move_to(move);
     int piece = board->squares[from];

@@ -69,6 +69,15 @@ constexpr int QuietOffset = 14000;
 constexpr int GoodCaptureOffset = 4000;
 constexpr int BadCaptureOffset = -28000;
 
+// The man that has just played the last move. A Chess960 castling move
+// names the rook's square, where the king need not stand.
+int last_mover(int last_move, const board_t* board) {
+    if (move_is_castle(last_move)) {
+        return board->squares[king_square(board, colour_opp(board->side_to_move))];
+    }
+    return board->squares[move_to(last_move)];
+}
+
 int history_index(int move, const board_t* board) {
     return PieceTo12[board->squares[move_from(move)]] * 64 + SquareTo64[move_to(move)];
 }
@@ -262,7 +271,7 @@ void sort_init(sort_t* sort, board_t* board, const attack_t* attack, int height,
     sort->killer2 = Killer[thread][height][1];
     sort->refutation_move = NoMove;
     if (last_move != NoMove && last_move != NullMove) {
-        const int piece = board->squares[move_to(last_move)];
+        const int piece = last_mover(last_move, board);
         sort->refutation_move =
             Refutation[thread][PieceTo12[piece]][(last_move >> 6) & 63][last_move & 63];
     }
@@ -337,7 +346,7 @@ void history_bad(int move, const board_t* board, int thread) {
 }
 
 void refutation_update(int move, int last_move, const board_t* board, int thread) {
-    const int piece = board->squares[move_to(last_move)];
+    const int piece = last_mover(last_move, board);
     Refutation[thread][PieceTo12[piece]][(last_move >> 6) & 63][last_move & 63] =
         static_cast<uint16_t>(move);
 }

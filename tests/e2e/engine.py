@@ -9,6 +9,11 @@ a hang must never block the test run.
 The same class drives Debian's stockfish, which the tests use as an
 independent referee (legal move lists, check state) and opponent.
 
+A Windows build (a .exe) runs under Wine: VIREO_WINE names the launcher
+(default "wine"); VIREO_PIPE_HOST, when set, names a Windows program that
+starts the engine on Windows pipes, as a Windows GUI does. Windows writes
+its line ends as "\r\n"; they are read as "\n".
+
 What the environment should provide (the referee, the reference data beside
 the checkout, the 32-bit builds) is asked for through `require`: a test
 that lacks it skips, saying what is missing; under continuous integration
@@ -52,6 +57,18 @@ def engine_path():
     if not os.access(path, os.X_OK):
         raise EngineError("VIREO_ENGINE=%s is not an executable file" % path)
     return path
+
+
+def engine_command(path):
+    """The command line that starts the program at `path`."""
+    if not path.endswith(".exe"):
+        return [path]
+    host = os.environ.get("VIREO_PIPE_HOST", "")
+    return [os.environ.get("VIREO_WINE", "wine")] + ([host] if host else []) + [path]
+
+
+def text_of(raw):
+    return raw.decode("utf-8", "replace").replace("\r\n", "\n")
 
 
 def require(available, missing):
@@ -100,11 +117,11 @@ class Engine:
         self.path = path or engine_path()
         self.name = name
         self.proc = subprocess.Popen(
-            [self.path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+            engine_command(self.path), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
             stderr=subprocess.PIPE, bufsize=0)
         self.started = time.monotonic()
         self.lines = []          # every stdout line read so far, in order
-        self.sent = []           # every line written, in order
+        self.sent = []           # every write, in order
         self._queue = queue.Queue()
         self._stderr = []
         self._eof = False
@@ -127,20 +144,25 @@ class Engine:
 
     def _read_stderr(self):
         for raw in iter(self.proc.stderr.readline, b""):
-            self._stderr.append(raw.decode("utf-8", "replace"))
+            self._stderr.append(text_of(raw))
 
     # -- writing --------------------------------------------------------
 
     def send(self, *lines):
         """Writes each line with a newline; returns the time of the last."""
         for line in lines:
-            self.sent.append(line)
-            try:
-                self.proc.stdin.write((line + "\n").encode())
-                self.proc.stdin.flush()
-            except (BrokenPipeError, OSError):
-                raise EngineError("%s closed its input before %r%s"
-                                  % (self.name, line, self._context()))
+            self.write((line + "\n").encode())
+        return time.monotonic()
+
+    def write(self, data):
+        """Writes the bytes as they are, in one write; returns the time."""
+        self.sent.append(data.decode("utf-8", "replace"))
+        try:
+            self.proc.stdin.write(data)
+            self.proc.stdin.flush()
+        except (BrokenPipeError, OSError):
+            raise EngineError("%s closed its input before %r%s"
+                              % (self.name, data[:80], self._context()))
         return time.monotonic()
 
     def close_stdin(self):
@@ -408,7 +430,7 @@ def score_key(score):
 def run_script(lines, timeout=TIMEOUT, path=None, close=True):
     """Feeds the lines to a fresh engine as `printf ... | engine` would and
     waits for its end. Returns (exit status, stdout lines, stderr text)."""
-    proc = subprocess.Popen([path or engine_path()], stdin=subprocess.PIPE,
+    proc = subprocess.Popen(engine_command(path or engine_path()), stdin=subprocess.PIPE,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     data = "".join(l + "\n" for l in lines).encode()
     try:
@@ -419,7 +441,7 @@ def run_script(lines, timeout=TIMEOUT, path=None, close=True):
         raise EngineError("engine did not end within %.1f s after %r\n%s"
                           % (timeout, lines, out.decode(errors="replace")[-2000:]))
     text = out.decode("utf-8", "replace")
-    return proc.returncode, text.splitlines(), err.decode("utf-8", "replace")
+    return proc.returncode, text.splitlines(), text_of(err)
 
 
 class Referee:
@@ -427,11 +449,15 @@ class Referee:
 
     PERFT = re.compile(r"(%s): 1$" % UCI_MOVE)
 
-    def __init__(self):
+    def __init__(self, chess960=False):
+        """With chess960, it judges Chess960: castling is the king taking
+        its own rook, FENs name the rooks by file."""
         require_stockfish()
         self.engine = Engine(STOCKFISH, name="stockfish")
         self.engine.send("uci")
         self.engine.expect(r"uciok$")
+        if chess960:
+            self.engine.send("setoption name UCI_Chess960 value true")
 
     def close(self):
         if self.engine.alive():
@@ -479,13 +505,15 @@ class EngineTestCase(unittest.TestCase):
     """One fresh engine per test, set up with `options`; every test ends with
     a clean quit (status 0) and nothing on standard error, so that the
     sanitizer builds report what they find. With `needs_referee` set, a
-    stockfish referee shared by the class as `referee`: "required" asks for
-    it before any test of the class, "optional" starts it when it is there
-    and leaves the asking to the test that uses it (`require_referee`).
-    `processors` is how many processors a test of the class keeps busy."""
+    stockfish referee shared by the class as `referee`, judging Chess960
+    when `chess960` is set: "required" asks for it before any test of the
+    class, "optional" starts it when it is there and leaves the asking to the
+    test that uses it (`require_referee`). `processors` is how many
+    processors a test of the class keeps busy."""
 
     options = (("OwnBook", "false"), ("Hash", "16"))
     needs_referee = None   # None, "optional" or "required"
+    chess960 = False
     referee = None
     processors = 1
 
@@ -494,7 +522,7 @@ class EngineTestCase(unittest.TestCase):
         cls.referee = None
         if cls.needs_referee == "required" or (cls.needs_referee == "optional"
                                                and stockfish_available()):
-            cls.referee = Referee()
+            cls.referee = Referee(cls.chess960)
 
     def require_referee(self):
         """The referee, or the test ends here as require() says."""

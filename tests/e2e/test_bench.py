@@ -10,7 +10,7 @@ import pathlib
 import subprocess
 import unittest
 
-from engine import SANITIZE, SLOW, TIMEOUT, Engine, require
+from engine import SANITIZE, SLOW, TIMEOUT, Engine, engine_command, require
 
 SIGNATURE_FILE = pathlib.Path(__file__).resolve().parent.parent / "data" / "bench_signature.txt"
 DEPTH = 10   # the bench tool's default depth
@@ -81,8 +81,8 @@ def protocol_total(path, fens):
 def run_engine_bench(path, *args):
     """`engine bench ARGS` with an input pipe that stays open and empty: the
     bench must not wait for it."""
-    with subprocess.Popen([path, "bench", *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, text=True) as proc:
+    with subprocess.Popen(engine_command(path) + ["bench", *args], stdin=subprocess.PIPE,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True) as proc:
         try:
             out, err = proc.communicate(timeout=600 * SLOW)
         except subprocess.TimeoutExpired:

@@ -31,6 +31,19 @@ else:
     PLY_CAP = 160
 
 
+def takes_own_rook(fen, move):
+    """Whether the move is the king taking its own rook: Chess960 castling."""
+    placement, side = fen.split()[:2]
+    rows = ["".join("." * int(c) if c.isdigit() else c for c in row)
+            for row in placement.split("/")]
+
+    def man(square):
+        return rows[8 - int(square[1])]["abcdefgh".index(square[0])]
+
+    king, rook = ("K", "R") if side == "w" else ("k", "r")
+    return man(move[:2]) == king and man(move[2:4]) == rook
+
+
 def insufficient_material(fen):
     men = [c for c in fen.split()[0] if c.isalpha() and c not in "Kk"]
     return not men or (len(men) == 1 and men[0] in "NBnb")
@@ -42,6 +55,7 @@ class Game:
     def __init__(self, opening):
         self.opening = opening
         self.moves = []
+        self.castlings = 0
         self.clock = {"w": CLOCK, "b": CLOCK}
         self.seen = {}
 
@@ -58,11 +72,16 @@ class Game:
 
 
 class GameTest(unittest.TestCase):
+    games = GAMES
+    ply_cap = PLY_CAP
+
+    chess960 = False
+    openings, games, ply_cap = OPENINGS, GAMES, PLY_CAP
 
     @classmethod
     def setUpClass(cls):
         require_stockfish()
-        cls.referee = Referee()
+        cls.referee = Referee(cls.chess960)
 
     @classmethod
     def tearDownClass(cls):
@@ -72,7 +91,10 @@ class GameTest(unittest.TestCase):
         sf = Engine(STOCKFISH, name="stockfish")
         sf.send("uci")
         sf.expect(r"uciok$")
-        for name, value in (("Skill Level", "0"), ("Hash", "16"), ("Threads", "1")):
+        options = [("Skill Level", "0"), ("Hash", "16"), ("Threads", "1")]
+        if self.chess960:
+            options.append(("UCI_Chess960", "true"))
+        for name, value in options:
             sf.send("setoption name %s value %s" % (name, value))
         sf.send("isready")
         sf.expect(r"readyok$")
@@ -81,6 +103,8 @@ class GameTest(unittest.TestCase):
     def start_engine(self):
         e = Engine()
         e.setoption("Hash", "16")
+        if self.chess960:
+            e.setoption("UCI_Chess960", "true")
         if book_available():
             e.setoption("BookFile", BOOK)
         e.uci()
@@ -104,7 +128,7 @@ class GameTest(unittest.TestCase):
                 return "draw by the 50-move rule"
             if insufficient_material(fen):
                 return "draw by insufficient material"
-            if len(game.moves) >= PLY_CAP:
+            if len(game.moves) >= self.ply_cap:
                 return "adjudicated at the move cap"
 
             player = engine if side == engine_colour else opponent
@@ -130,14 +154,15 @@ class GameTest(unittest.TestCase):
             elif elapsed >= game.clock[side]:
                 return "stockfish lost on time"
             game.clock[side] += INCREMENT - elapsed
+            game.castlings += takes_own_rook(fen, move)
             game.moves.append(move)
 
     def test_games_against_stockfish(self):
         engine = self.start_engine()
         opponent = self.start_opponent()
         try:
-            for number in range(GAMES):
-                opening = OPENINGS[number % len(OPENINGS)]
+            for number in range(self.games):
+                opening = self.openings[number % len(self.openings)]
                 engine_colour = "w" if number % 2 == 0 else "b"
                 with self.subTest(game=number, opening=opening, engine=engine_colour):
                     game = Game(opening)
@@ -146,10 +171,12 @@ class GameTest(unittest.TestCase):
                         player.expect(r"readyok$")
                     result = self.play(game, engine, opponent, engine_colour)
                     sys.stderr.write("\n  game %d (%s, engine %s): %s after %d plies; "
-                                     "clocks w %.2f s, b %.2f s\n"
+                                     "clocks w %.2f s, b %.2f s%s\n"
                                      % (number + 1, opening, "white" if engine_colour == "w"
                                         else "black", result, len(game.moves),
-                                        game.clock["w"], game.clock["b"]))
+                                        game.clock["w"], game.clock["b"],
+                                        "; %d castlings" % game.castlings if self.chess960
+                                        else ""))
                     self.assertTrue(engine.alive(), "the engine ended during the game")
             engine.send("quit")
             self.assertEqual(engine.wait(), 0)

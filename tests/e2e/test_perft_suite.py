@@ -1,4 +1,5 @@
-"""The perft suite in its default depths, through perft_suite.py."""
+"""The perft suites, standard and Chess960, at their CI depths, through
+perft_suite.py."""
 
 import os
 import pathlib
@@ -11,6 +12,10 @@ from engine import require
 
 HERE = pathlib.Path(__file__).resolve().parent
 SCRIPT = HERE / "perft_suite.py"
+DATA = HERE.parent / "data"
+# Counts up to this size from the Chess960 files: about 55 M nodes each
+# (616 of their 829 counts); the whole files are 4.25 G nodes each.
+CHESS960_LIMIT = 1_000_000
 
 
 def perft_tool():
@@ -29,6 +34,16 @@ class PerftSuiteTest(unittest.TestCase):
         result = self.run_script()
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         self.assertIn(", 0 failed", result.stdout)
+
+    def test_chess960_suites(self):
+        # The same positions with their rights in Shredder-FEN and in X-FEN:
+        # the tool reads both as Chess960 without being told.
+        for name in ("perft960.epd", "perft960-xfen.epd"):
+            with self.subTest(epd=name):
+                result = self.run_script("--epd", str(DATA / name), "--limit",
+                                         str(CHESS960_LIMIT))
+                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                self.assertIn("165 positions, 616 counts, 616 passed, 0 failed", result.stdout)
 
     def test_wrong_count_is_reported(self):
         # The script itself must notice a wrong figure, or a broken run

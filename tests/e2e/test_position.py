@@ -25,7 +25,8 @@ def fields(fen):
     return " ".join(fen.split()[:4])
 
 
-class PositionTest(EngineTestCase):
+class PositionCase(EngineTestCase):
+    """Compares the positions the engine and stockfish reach."""
 
     options = (("OwnBook", "false"), ("Hash", "16"), ("MultiPV", "10"))
     needs_referee = "required"
@@ -55,6 +56,9 @@ class PositionTest(EngineTestCase):
         else:
             self.assertEqual(len(moves), 10, command)
             self.assertLessEqual(set(moves), legal, command)
+
+
+class PositionTest(PositionCase):
 
     def test_move_sequences(self):
         cases = [
@@ -179,6 +183,62 @@ class PositionTest(EngineTestCase):
         for command, fen in cases:
             with self.subTest(command=command):
                 self.check_reaches(command, fen, referee_agrees=False)
+
+
+class Chess960PositionTest(PositionCase):
+
+    options = PositionCase.options + (("UCI_Chess960", "true"),)
+    chess960 = True
+
+    def test_castling_as_the_king_taking_its_rook(self):
+        start = "bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1"
+        open_ranks = "r5kr/pppppppp/8/8/8/8/PPPPPPPP/RK5R w HAha - 0 1"
+        cases = [
+            # a Chess960 start: the queen-side castling of a king on g1
+            ("position fen %s moves e1f3 a7a6 d1e3 a6a5 d2d3 h7h6 c1d2 h6h5 g1f1" % start,
+             "bbqnnrkr/1pppppp1/8/p6p/8/3PNN2/PPPQPPPP/BBKR3R b hf - 1 5"),
+            # a king going the whole way, a king and a rook that stay
+            ("position fen %s moves b1h1 g8h8" % open_ranks,
+             "r4rk1/pppppppp/8/8/8/8/PPPPPPPP/R4RK1 w - - 2 2"),
+            # a king stepping toward the centre for its queen side
+            ("position fen %s moves b1a1 g8a8" % open_ranks,
+             "2kr3r/pppppppp/8/8/8/8/PPPPPPPP/2KR3R w - - 2 2"),
+            # the standard arrangement, and KQkq naming its rooks
+            ("position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1h1 e8a8",
+             "2kr3r/8/8/8/8/8/8/R4RK1 w - - 2 2"),
+            ("position startpos moves g1f3 g8f6 g2g3 g7g6 f1g2 f8g7 e1h1",
+             "rnbqk2r/ppppppbp/5np1/8/8/5NP1/PPPPPPBP/RNBQ1RK1 b ha - 5 4"),
+        ]
+        for command, fen in cases:
+            with self.subTest(command=command):
+                self.check_reaches(command, fen)
+
+    def test_castling_that_is_not_legal_ends_the_list(self):
+        cases = [
+            # an enemy queen behind the castling rook: the king would stand
+            # in check on c1
+            "4k3/8/8/8/8/8/8/qR1K4 w B - 0 1",
+            # the king's move of the standard game is no castling here
+            "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1",
+        ]
+        for fen, move in zip(cases, ["d1b1", "e1g1"]):
+            with self.subTest(fen=fen):
+                self.check_reaches("position fen %s moves %s a1a2" % (fen, move), fen,
+                                   referee_agrees=False)
+
+    def test_search_answers_in_the_chess960_form(self):
+        # The position named for Chess960 support: a legal answer.
+        fen = "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9"
+        e = self.engine
+        e.setoption("MultiPV", "1")
+        search = e.go("depth 10", "position fen " + fen)
+        self.assertIn(search.bestmove, self.referee.legal_moves("position fen " + fen))
+        # Castling with the rook to f1 is the only mate: the king on g1
+        # stays where it is.
+        mate = "4rkr1/4p1p1/8/8/8/8/8/6KR w H - 0 1"
+        search = e.go("depth 3", "position fen " + mate)
+        self.assertEqual(search.bestmove, "g1h1")
+        self.assertEqual(search.last_block()[0]["pv"][0], "g1h1")
 
 
 class FatalInputTest(unittest.TestCase):

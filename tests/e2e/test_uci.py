@@ -48,6 +48,7 @@ LISTED_OPTIONS = [
     "option name Threads type spin default 1 min 1 max 16",
     "option name Move Overhead type spin default 0 min 0 max 5000",
     "option name Clear Hash type button",
+    "option name UCI_Chess960 type check default false",
 ]
 THREAD_OPTIONS = ("Number of Threads", "Threads")   # one setting, two names
 
