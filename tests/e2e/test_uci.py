@@ -3,6 +3,7 @@ controller sees them over the engine's pipes."""
 
 import os
 import re
+import time
 import unittest
 
 from engine import Engine, TIMEOUT, engine_path, run_script
@@ -368,16 +369,23 @@ class ControllerOptionsTest(unittest.TestCase):
     """The options controllers and testing frameworks set by their usual
     names: Threads, Move Overhead, Clear Hash."""
 
-    def thread_count(self, e):
-        """Threads of the engine process, as the system counts them."""
-        return len(os.listdir("/proc/%d/task" % e.proc.pid))
+    def thread_count(self, e, expected):
+        """Threads of the engine process, as the system counts them, once
+        they are `expected` or after a few seconds: a worker that has said
+        it ended may take a moment to be gone."""
+        deadline = time.monotonic() + 5.0
+        while True:
+            count = len(os.listdir("/proc/%d/task" % e.proc.pid))
+            if count == expected or time.monotonic() > deadline:
+                return count
+            time.sleep(0.02)
 
     @unittest.skipUnless(os.path.isdir("/proc/self/task"), "no /proc to count threads")
     def test_threads_and_number_of_threads_are_one_setting(self):
         with Engine() as e:
             e.setoption("OwnBook", "false")
             e.isready()
-            self.assertEqual(self.thread_count(e), 1)
+            self.assertEqual(self.thread_count(e, 1), 1)
             for line, count in (("setoption name Threads value 4", 4),
                                 ("setoption name Number of Threads value 2", 2),
                                 ("setoption name threads value 3", 3),
@@ -386,7 +394,7 @@ class ControllerOptionsTest(unittest.TestCase):
                     e.send(line)
                     e.isready()
                     # the search threads are the process's threads
-                    self.assertEqual(self.thread_count(e), count)
+                    self.assertEqual(self.thread_count(e, count), count)
                     shown = [l for l in e.uci() if "Threads type spin" in l]
                     value = line.split()[-1]
                     self.assertEqual(shown, [
@@ -425,7 +433,9 @@ class ControllerOptionsTest(unittest.TestCase):
     def test_move_overhead_comes_off_the_move_time(self):
         with Engine() as e:
             e.setoption("OwnBook", "false")
+            e.setoption("Hash", "16")
             e.setoption("Move Overhead", "600")
+            e.isready()     # the tables are built before the clock runs
             search = e.go("movetime 1000", "position startpos")
             self.assertGreaterEqual(search.elapsed, 0.38)
             self.assertLess(search.elapsed, 0.9)
