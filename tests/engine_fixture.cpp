@@ -10,14 +10,15 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "base/option.h"
+#include "base/send.h"
+#include "base/util.h"
 #include "board/fen.h"
 #include "board/move.h"
 #include "movegen/move_do.h"
 #include "movegen/move_gen.h"
 #include "shell/main.h"
-#include "shell/option.h"
 #include "shell/protocol.h"
-#include "shell/util.h"
 
 namespace {
 

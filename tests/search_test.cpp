@@ -16,9 +16,9 @@
 #include "movegen/move_do.h"
 #include "movegen/move_gen.h"
 #include "search/search.h"
-#include "search/trans.h"
 #include "tree/search_full.h"
 #include "tree/sort.h"
+#include "tree/trans.h"
 
 namespace {
 

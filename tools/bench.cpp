@@ -14,9 +14,9 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "base/util.h"
 #include "shell/bench.h"
 #include "shell/main.h"
-#include "shell/util.h"
 
 static void usage() {
     fprintf(stderr, "usage: vireo_bench [-d DEPTH] [-t THREADS] [-h HASH_MB] [-l]\n");

@@ -5,10 +5,10 @@
 
 #include <new>
 
+#include "base/option.h"
+#include "base/send.h"
+#include "base/util.h"
 #include "board/move.h"
-#include "shell/option.h"
-#include "shell/protocol.h"
-#include "shell/util.h"
 
 trans Trans[1];
 
