@@ -184,6 +184,7 @@ void attack_set(attack_t* attack, const board_t* board) {
     attack->checker_count = count;
     attack->checker_square[count] = NoSquare;
     attack->checker_direction[count] = 0;
+    assert(attack_is_ok(attack));
 }
 
 bool attack_is_ok(const attack_t* attack) {

@@ -2,6 +2,8 @@
 // on them: attacked squares, pins, checkers, pieces bearing on a king.
 #pragma once
 
+#include <cassert>
+
 #include "board.h"
 #include "vector.h"
 
@@ -19,9 +21,19 @@ extern int PieceCode[256];
 extern int PieceDeltaSize[4][256];
 extern int PieceDeltaDelta[4][256][4];
 
-inline int delta_inc_line(int delta) { return DeltaIncLine[DeltaBias + delta]; }
-inline int delta_inc_all(int delta) { return DeltaIncAll[DeltaBias + delta]; }
-inline int delta_mask(int delta) { return DeltaMask[DeltaBias + delta]; }
+// The tables by difference of two squares: any delta_is_ok difference.
+inline int delta_inc_line(int delta) {
+    assert(delta_is_ok(delta));
+    return DeltaIncLine[DeltaBias + delta];
+}
+inline int delta_inc_all(int delta) {
+    assert(delta_is_ok(delta));
+    return DeltaIncAll[DeltaBias + delta];
+}
+inline int delta_mask(int delta) {
+    assert(delta_is_ok(delta));
+    return DeltaMask[DeltaBias + delta];
+}
 inline int inc_mask(int inc) { return IncMask[IncBias + inc]; }
 // Can the man, standing `delta` away, reach the square in principle?
 inline bool pseudo_attack(int piece, int delta) { return (piece & delta_mask(delta)) != 0; }

@@ -1,5 +1,5 @@
 // The board record as a whole: clearing, copying, computing the derived
-// fields from the squares, and the whole-board status queries.
+// fields from the squares, and the legality and check queries.
 
 #include "board.h"
 
@@ -7,15 +7,10 @@
 #include <cstring>
 
 #include "attack.h"
-#include "eval/pst.h"
+#include "base/util.h"
 #include "hash.h"
-#include "list.h"
 #include "move.h"
-#include "movegen/move_evasion.h"
-#include "movegen/move_gen.h"
-#include "movegen/move_legal.h"
-#include "shell/protocol.h"
-#include "shell/util.h"
+#include "pst.h"
 
 bool Chess960 = false;
 
@@ -69,7 +64,6 @@ static void init_pieces(board_t* board, int colour) {
         board->total_pieces++;
     }
     if (kings != 1) illegal_position();
-    if (board->kind_count[PieceTo12[WhiteBishop]] > 9) send("illegal position!");
     board->piece_list[colour][count] = NoSquare;
     board->piece_count[colour] = count;
     sort_piece_list(board, colour);
@@ -220,34 +214,11 @@ bool board_is_legal(const board_t* board) {
     return !is_attacked(board, king_square(board, colour_opp(me)), me);
 }
 
+bool board_too_many_white_bishops(const board_t* board) {
+    return board->kind_count[PieceTo12[WhiteBishop]] > 9;
+}
+
 bool board_is_check(const board_t* board) {
     const int me = board->side_to_move;
     return is_attacked(board, king_square(board, me), colour_opp(me));
-}
-
-bool board_is_mate(board_t* board) {
-    attack_t attack;
-    attack_set(&attack, board);
-    return attack_is_check(&attack) && !legal_evasion_exist(board, &attack);
-}
-
-bool board_is_stalemate(board_t* board) {
-    if (board_is_check(board)) return false;
-    list_t list;
-    gen_moves(&list, board);
-    for (int i = 0; i < list.size; i++) {
-        if (pseudo_is_legal(list.moves[i], board)) return false;
-    }
-    return true;
-}
-
-bool board_is_repetition(board_t* board) {
-    const int plies = board->reversible_plies;
-    if (plies > 100) return true;
-    if (plies == 100) return !board_is_mate(board);
-    if (plies < 4) return false;
-    for (int i = 4; i <= plies; i += 2) {
-        if (board->key_stack[board->stack_top - i] == board->key) return true;
-    }
-    return false;
 }

@@ -87,7 +87,9 @@ int board_endgame(const board_t* board);
 void board_trim_stack(board_t* board);
 
 bool board_is_legal(const board_t* board);
+// More than nine white bishops: no game reaches such a position, yet the
+// engine plays it. Loading it is not an error; the command loop tells the
+// controller.
+bool board_too_many_white_bishops(const board_t* board);
 bool board_is_check(const board_t* board);
-bool board_is_mate(board_t* board);
-bool board_is_stalemate(board_t* board);
-bool board_is_repetition(board_t* board);
+// Mate, stalemate and repetition need the move generator: movegen/board_status.

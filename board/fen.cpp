@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/util.h"
 #include "board/vector.h"
-#include "shell/util.h"
 
 const char StartFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 

@@ -3,21 +3,16 @@
 
 #include "list.h"
 
+#include <cassert>
+
 #include "move.h"
 
 bool list_is_ok(const list_t* list) {
     return list != nullptr && list->size >= 0 && list->size < ListSize;
 }
 
-void list_remove(list_t* list, int pos) {
-    for (int i = pos; i < list->size - 1; i++) {
-        list->moves[i] = list->moves[i + 1];
-        list->values[i] = list->values[i + 1];
-    }
-    list->size--;
-}
-
 void list_copy(list_t* dst, const list_t* src) {
+    assert(list_is_ok(src));
     dst->size = src->size;
     for (int i = 0; i < src->size; i++) {
         dst->moves[i] = src->moves[i];
@@ -26,7 +21,9 @@ void list_copy(list_t* dst, const list_t* src) {
 }
 
 void list_sort(list_t* list) {
-    // Insertion sort from the end with a sentinel past the last entry.
+    // Insertion sort from the end with a sentinel past the last entry,
+    // which a list keeps room for.
+    assert(list_is_ok(list));
     const int size = list->size;
     list->values[size] = -32768;
     for (int i = size - 2; i >= 0; i--) {

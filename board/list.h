@@ -33,7 +33,6 @@ inline void list_add_value(list_t* list, int move, int value) {
 }
 
 bool list_is_ok(const list_t* list);
-void list_remove(list_t* list, int pos);
 void list_copy(list_t* dst, const list_t* src);
 void list_sort(list_t* list);
 bool list_contain(const list_t* list, int move);

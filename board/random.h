@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+// Where each part of the table starts: the men (twelve kinds on 64
+// squares), the four castling rights, the eight en-passant files (file a
+// first), the side to move.
 constexpr int RandomNb = 781;
 constexpr int RandomPiece = 0;
 constexpr int RandomCastle = 768;

@@ -2,6 +2,8 @@
 
 #include "value.h"
 
+#include <cassert>
+
 #include "piece.h"
 
 int ValuePiece[256];
@@ -40,6 +42,8 @@ int16_t value_to_int16(int value) {
 }
 
 int value_to_trans(int value, int height) {
+    // A stored value keeps 16 bits: only values of the score scale fit.
+    assert(value_is_ok(value));
     if (value < -ValueEvalLimit) return value - height;
     if (value > ValueEvalLimit) return value + height;
     if (value < -ValueWinBand && value > -ValueEvalLimit) return value - 40 * height;

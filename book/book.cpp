@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/util.h"
 #include "board/list.h"
 #include "board/move.h"
 #include "movegen/move_gen.h"
-#include "shell/util.h"
 
 static FILE* BookFile;
 static int BookSize;

@@ -3,16 +3,16 @@
 
 #include "eval.h"
 
+#include "base/option.h"
 #include "board/attack.h"
 #include "board/move.h"
+#include "board/see.h"
 #include "board/value.h"
 #include "board/vector.h"
 #include "material.h"
 #include "pawn.h"
 #include "pst.h"
 #include "recog.h"
-#include "shell/option.h"
-#include "tree/see.h"
 
 namespace {
 
@@ -78,8 +78,6 @@ struct score_t {
     int endgame = 0;
     void add(int op, int eg) { opening += op, endgame += eg; }
 };
-
-int weight_from_option(const char name[]) { return (option_get_int(name) * 256 + 50) / 100; }
 
 // ---- patterns ------------------------------------------------------------
 
@@ -422,7 +420,7 @@ template <bool Explain> struct sums_t {
 };
 
 template <bool Explain>
-int evaluate(board_t* board, int alpha, int beta, int thread, eval_terms_t* terms) {
+int evaluate(const board_t* board, int alpha, int beta, int thread, eval_terms_t* terms) {
     material_info_t mat;
     pawn_info_t pawn;
     material_get_info(&mat, board, thread);
@@ -496,9 +494,9 @@ int evaluate(board_t* board, int alpha, int beta, int thread, eval_terms_t* term
 } // namespace
 
 void eval_parameter() {
-    PieceActivityWeight = weight_from_option("Piece Activity");
-    KingSafetyWeight = weight_from_option("King Safety");
-    PassedPawnWeight = weight_from_option("Passed Pawns");
+    PieceActivityWeight = option_get_weight("Piece Activity");
+    KingSafetyWeight = option_get_weight("King Safety");
+    PassedPawnWeight = option_get_weight("Passed Pawns");
     LazyEval = option_get_bool("Vireo Lazy Eval");
     lazy_eval_cutoff = option_get_int("Vireo Lazy Eval Margin");
     second_lazy_eval_cutoff = option_get_int("Vireo Lazy Eval Mobility Margin");
@@ -526,11 +524,11 @@ void eval_init() {
     KingAttackUnit[WhiteQueen] = KingAttackUnit[BlackQueen] = 4;
 }
 
-int eval(board_t* board, int alpha, int beta, int thread) {
+int eval(const board_t* board, int alpha, int beta, int thread) {
     return evaluate<false>(board, alpha, beta, thread, nullptr);
 }
 
-int eval_explain(board_t* board, int thread, eval_terms_t* terms) {
+int eval_explain(const board_t* board, int thread, eval_terms_t* terms) {
     return evaluate<true>(board, -ValueMate, ValueMate, thread, terms);
 }
 

@@ -22,9 +22,9 @@ struct eval_terms_t {
 
 void eval_init();
 void eval_parameter();
-int eval(board_t* board, int alpha, int beta, int thread);
+int eval(const board_t* board, int alpha, int beta, int thread);
 // The evaluation with the full window, term by term.
-int eval_explain(board_t* board, int thread, eval_terms_t* terms);
+int eval_explain(const board_t* board, int thread, eval_terms_t* terms);
 
 // Per-colour parts, for inspection; scores are this colour's own.
 int shelter_square(const board_t* board, int square, int colour);

@@ -2,10 +2,10 @@
 
 #include "material.h"
 
+#include "base/option.h"
+#include "base/threads.h"
+#include "base/util.h"
 #include "board/value.h"
-#include "search/search.h"
-#include "shell/option.h"
-#include "shell/util.h"
 
 namespace {
 
@@ -194,7 +194,7 @@ void scores_of(const counts_t& w, const counts_t& b, int* opening, int* endgame)
 } // namespace
 
 void material_parameter() {
-    MaterialWeight = (option_get_int("Material") * 256 + 50) / 100;
+    MaterialWeight = option_get_weight("Material");
     OpeningExchangePenalty = option_get_int("Vireo Exchange Bonus");
     KingPawnEndgameBonus = option_get_int("Vireo King Pawn Endgame Bonus");
     RookPawnPenalty = option_get_int("Vireo Rook Pawn Endgame Penalty");
@@ -204,13 +204,12 @@ void material_init() {
     material_parameter();
     for (int t = 0; t < NumberThreads; t++) {
         Material[t].entries = nullptr;
-        Material[t].size = Material[t].mask = 0;
+        Material[t].mask = 0;
     }
 }
 
 void material_alloc() {
     for (int t = 0; t < NumberThreads; t++) {
-        Material[t].size = MaterialTableSize;
         Material[t].mask = MaterialTableSize - 1;
         Material[t].entries =
             static_cast<material_info_t*>(my_malloc(MaterialTableSize * sizeof(material_info_t)));
@@ -222,7 +221,7 @@ void material_free() {
     for (int t = 0; t < NumberThreads; t++) {
         my_free(Material[t].entries);
         Material[t].entries = nullptr;
-        Material[t].size = Material[t].mask = 0;
+        Material[t].mask = 0;
     }
 }
 

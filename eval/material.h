@@ -60,7 +60,6 @@ static_assert(sizeof(material_info_t) == 16, "material table slots are 16 bytes"
 
 struct material_table_t {
     material_info_t* entries;
-    int size;
     int mask;
 };
 

@@ -3,10 +3,10 @@
 
 #include "pawn.h"
 
+#include "base/option.h"
+#include "base/threads.h"
+#include "base/util.h"
 #include "board/value.h"
-#include "search/search.h"
-#include "shell/option.h"
-#include "shell/util.h"
 
 int BitEQ[16];
 int BitLT[16];
@@ -147,7 +147,7 @@ void free_tables() {
     for (int t = 0; t < NumberThreads; t++) {
         my_free(Pawn[t].entries);
         Pawn[t].entries = nullptr;
-        Pawn[t].size = Pawn[t].mask = 0;
+        Pawn[t].mask = 0;
     }
 }
 
@@ -192,7 +192,7 @@ void pawn_init_bit() {
     }
 }
 
-void pawn_parameter() { PawnStructureWeight = (option_get_int("Pawn Structure") * 256 + 50) / 100; }
+void pawn_parameter() { PawnStructureWeight = option_get_weight("Pawn Structure"); }
 
 void pawn_init() {
     pawn_parameter();
@@ -202,13 +202,12 @@ void pawn_init() {
     FileBonus[FileC] = 1, FileBonus[FileD] = 2, FileBonus[FileE] = 2, FileBonus[FileF] = 1;
     for (int t = 0; t < NumberThreads; t++) {
         Pawn[t].entries = nullptr;
-        Pawn[t].size = Pawn[t].mask = 0;
+        Pawn[t].mask = 0;
     }
 }
 
 void pawn_alloc() {
     for (int t = 0; t < NumberThreads; t++) {
-        Pawn[t].size = PawnTableSize;
         Pawn[t].mask = PawnTableSize - 1;
         Pawn[t].entries = static_cast<pawn_info_t*>(my_malloc(PawnTableSize * sizeof(pawn_info_t)));
         for (int i = 0; i < PawnTableSize; i++) Pawn[t].entries[i] = pawn_info_t{};

@@ -35,7 +35,6 @@ static_assert(sizeof(pawn_info_t) == 16, "pawn table slots are 16 bytes");
 
 struct pawn_table_t {
     pawn_info_t* entries;
-    int size;
     int mask;
 };
 

@@ -1,10 +1,8 @@
-// Building the piece-square tables from small per-file and per-rank bases.
+// Building the piece-square table from small per-file and per-rank bases.
 
 #include "pst.h"
 
-#include "shell/option.h"
-
-int16_t Pst[12][64][StageNb];
+#include "base/option.h"
 
 static const int PawnFile[8] = {-3, -1, +0, +1, +1, +0, -1, -3};
 static const int KnightLine[8] = {-4, -2, +0, +1, +1, +0, -2, -4};
@@ -24,8 +22,6 @@ enum {
     WhiteQueen12 = 8,
     WhiteKing12 = 10
 };
-
-static int weight_from_option(const char name[]) { return (option_get_int(name) * 256 + 50) / 100; }
 
 static int16_t& pst_entry(int piece_12, int sq_64, int stage) {
     return Pst[piece_12][sq_64][stage];
@@ -135,9 +131,9 @@ static void mirror_black() {
 }
 
 void pst_init() {
-    const int piece_weight = weight_from_option("Piece Square Activity");
-    const int king_weight = weight_from_option("King Safety");
-    const int pawn_weight = weight_from_option("Pawn Structure");
+    const int piece_weight = option_get_weight("Piece Square Activity");
+    const int king_weight = option_get_weight("King Safety");
+    const int pawn_weight = option_get_weight("Pawn Structure");
 
     for (auto& piece : Pst) {
         for (auto& square : piece) square[Opening] = square[Endgame] = 0;

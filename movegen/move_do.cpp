@@ -6,7 +6,7 @@
 
 #include "board/hash.h"
 #include "board/move.h"
-#include "eval/pst.h"
+#include "board/pst.h"
 
 static int* man_list(board_t* board, int piece, int colour) {
     return piece_is_pawn(piece) ? board->pawn_list[colour] : board->piece_list[colour];

@@ -5,28 +5,24 @@
 #include "search.h"
 
 #include <condition_variable>
+#include <csetjmp>
 #include <cstring>
 #include <mutex>
 #include <thread>
 
+#include "base/option.h"
+#include "base/platform.h"
+#include "base/send.h"
 #include "board/move.h"
 #include "board/value.h"
 #include "book/book.h"
 #include "movegen/move_gen.h"
-#include "shell/option.h"
-#include "shell/platform.h"
-#include "shell/protocol.h"
-#include "trans.h"
 #include "tree/search_full.h"
 #include "tree/sort.h"
+#include "tree/trans.h"
 
 search_input_t SearchInput[1];
-search_info_t SearchInfo[MaxThreads];
-search_root_t SearchRoot[MaxThreads];
-search_current_t SearchCurrent[MaxThreads];
-search_best_t SearchBest[MaxThreads][MultiPVMax];
 search_multipv_t save_multipv[MultiPVMax];
-int NumberThreads = 1;
 
 namespace {
 
@@ -37,6 +33,9 @@ constexpr int FailLowMargin = 49;
 constexpr size_t WorkerStackSize = 8u << 20;
 constexpr int ShortPollInterval = 1000;
 constexpr double LatencyReserve = 0.05;
+
+// The command loop's service of waiting input; none until it is set.
+void (*InputService)() = nullptr;
 
 // The search's one lock, taken around best-line reporting.
 std::mutex CriticalSection;
@@ -202,6 +201,8 @@ void iterate_worker(int thread) {
     }
 }
 
+// Leaves the thread's whole search at once, back to search_smp. Every frame
+// in between is dropped without its destructors (tree/search_hooks.h).
 [[noreturn]] void abandon(int thread) { longjmp(SearchInfo[thread].jump_target, 1); }
 
 void periodic_report() {
@@ -225,7 +226,7 @@ void check_main() {
         periodic_report();
     }
 
-    event();
+    if (InputService != nullptr) InputService();
 
     if (input->depth_limited && root->depth > input->depth_limit) root->limit_reached = true;
     if (node_limit_reached()) root->limit_reached = true;
@@ -396,8 +397,7 @@ double less_overhead(double budget, double overhead) {
 
 } // namespace
 
-bool depth_is_ok(int depth) { return depth >= -127 && depth < DepthMax; }
-bool height_is_ok(int height) { return height >= 0 && height < HeightMax; }
+void search_set_input_service(void (*service)()) { InputService = service; }
 
 void search_clear() {
     search_input_t* input = SearchInput;
@@ -531,8 +531,13 @@ void search() {
 
 void search_smp(int thread) {
     // An abandoned search comes back here through longjmp. The frames it
-    // skips hold only plain records (boards, lists, pickers), so nothing is
-    // left undone that needs undoing: the board is copied afresh anyway.
+    // skips (the iteration, the aspiration loop, the whole tree search and
+    // the periodic check) hold only plain records (boards, lists, pickers),
+    // so nothing is left undone that needs undoing: the board is copied
+    // afresh anyway. An object with a destructor in any of them (a lock
+    // guard, a container, anything RAII) would break this: its destructor
+    // would never run. search_update_best's lock is safe only because
+    // nothing under it reaches the periodic check.
     if (setjmp(SearchInfo[thread].jump_target) == 0) {
         if (thread == 0) {
             iterate_main();

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform.h"
+#include "base/platform.h"
 #include "protocol.h"
 #include "search/search.h"
 

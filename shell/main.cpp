@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/option.h"
+#include "base/util.h"
 #include "bench.h"
 #include "board/attack.h"
 #include "board/hash.h"
@@ -15,10 +17,9 @@
 #include "board/vector.h"
 #include "book/book.h"
 #include "eval/pawn.h"
-#include "option.h"
 #include "protocol.h"
-#include "search/trans.h"
-#include "util.h"
+#include "search/search.h"
+#include "tree/trans.h"
 
 void main_init() {
     option_init();
@@ -32,6 +33,7 @@ void main_init() {
     hash_init();
     trans_init(Trans);
     book_init();
+    search_set_input_service(event);
 }
 
 #ifndef VIREO_NO_ENTRY

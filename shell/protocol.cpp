@@ -3,11 +3,14 @@
 
 #include "protocol.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "base/option.h"
+#include "base/platform.h"
+#include "base/send.h"
+#include "base/util.h"
 #include "board/fen.h"
 #include "board/list.h"
 #include "board/move.h"
@@ -18,18 +21,13 @@
 #include "eval/pst.h"
 #include "movegen/move_do.h"
 #include "movegen/move_gen.h"
-#include "option.h"
-#include "platform.h"
 #include "search/search.h"
-#include "search/trans.h"
-#include "util.h"
+#include "tree/trans.h"
 
 namespace {
 
 constexpr int LineSize = 65536;
-constexpr int SendSize = 4096;
 
-FILE* Output = nullptr;
 // Set while the engine runs searches of its own (the bench): commands are
 // not read and protocol lines not written.
 bool Detached;
@@ -165,15 +163,24 @@ void play_moves(const char moves[], board_t* board) {
     }
 }
 
+// A position no game reaches (more than nine white bishops) is played all
+// the same, with a warning line for the controller: twice, as it has always
+// come (the check was once made in each colour's pass of the loader).
+void load_position(board_t* board, const char fen[]) {
+    board_from_fen(board, fen);
+    if (!board_too_many_white_bishops(board)) return;
+    for (int colour = 0; colour < ColourNb; colour++) send("illegal position!");
+}
+
 void parse_position(char line[]) {
     board_t* board = &SearchInput->board;
     char* fen = strstr(line, "fen ");
     char* moves = strstr(line, "moves ");
     if (fen != nullptr) {
         if (moves != nullptr && moves > fen) moves[-1] = '\0';
-        board_from_fen(board, fen + 4);
+        load_position(board, fen + 4);
     } else {
-        board_from_fen(board, StartFen);
+        load_position(board, StartFen);
     }
     if (moves != nullptr) play_moves(moves + 6, board);
 }
@@ -432,25 +439,12 @@ void loop_step() {
 
 void protocol_execute(char line[]) { execute(line); }
 
-void send_set_output(FILE* file) { Output = file; }
-
-void protocol_detach(bool detached) { Detached = detached; }
+void protocol_detach(bool detached) {
+    Detached = detached;
+    send_mute(detached);
+}
 
 void event() {
     if (Detached) return;
     while (!SearchInfo[0].stop.load() && input_available()) loop_step();
-}
-
-void send(const char format[], ...) {
-    if (Detached) return;
-    char buffer[SendSize];
-    va_list ap;
-    va_start(ap, format);
-    vsnprintf(buffer, sizeof(buffer), format, ap);
-    va_end(ap);
-    // One write per line, so that a line never reaches the controller in
-    // pieces.
-    const size_t length = strlen(buffer);
-    buffer[length] = '\n';
-    fwrite(buffer, 1, length + 1, Output != nullptr ? Output : stdout);
 }

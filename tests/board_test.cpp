@@ -21,6 +21,7 @@
 #include "board/value.h"
 #include "board/vector.h"
 #include "engine_fixture.h"
+#include "movegen/board_status.h"
 #include "movegen/move_do.h"
 
 namespace {
@@ -584,23 +585,14 @@ TEST(List, SortIsDescendingAndStable) {
     }
 }
 
-TEST(List, RemoveCopyContain) {
+TEST(List, CopyContain) {
     list_t list = make_list({10, 20, 30, 40});
-    list_remove(&list, 1);
-    ASSERT_EQ(list.size, 3);
-    EXPECT_EQ(list.moves[0], 1);
-    EXPECT_EQ(list.moves[1], 3);
-    EXPECT_EQ(list.values[1], 30);
-    EXPECT_EQ(list.moves[2], 4);
-    EXPECT_EQ(list.values[2], 40);
-    list_remove(&list, 2);
-    ASSERT_EQ(list.size, 2);
-    EXPECT_EQ(list.moves[1], 3);
+    list.size = 2;
 
     EXPECT_TRUE(list_contain(&list, 1));
-    EXPECT_TRUE(list_contain(&list, 3));
-    EXPECT_FALSE(list_contain(&list, 2));
-    EXPECT_FALSE(list_contain(&list, 4)); // still in the array, past the end
+    EXPECT_TRUE(list_contain(&list, 2));
+    EXPECT_FALSE(list_contain(&list, 5));
+    EXPECT_FALSE(list_contain(&list, 3)); // still in the array, past the end
 
     list_t copy;
     memset(&copy, 0x55, sizeof(copy));

@@ -23,7 +23,9 @@
 namespace {
 
 const std::string StartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
-const std::string RealBook = std::string(VIREO_SHARED_BOOKS) + "/gm2001.bin";
+const std::string RealBook = shared_data_path("books/gm2001.bin");
+const char NoRealBook[] =
+    "no opening book: ../shared/data/books/gm2001.bin is not beside the checkout";
 
 // Book move code of a coordinate text such as "e1h1" or "b7b8" (squares
 // a1 = 0 ... h8 = 63, destination in the low six bits), with the promotion
@@ -136,7 +138,7 @@ class book_test : public ::testing::Test {
 // The published book.
 
 TEST_F(book_test, RealBookStartPositionGivesExactlyItsMovesInProportion) {
-    if (!file_exists(RealBook)) GTEST_SKIP() << "book file not found: " << RealBook;
+    REQUIRE_OR_SKIP(file_exists(RealBook), NoRealBook);
     ASSERT_EQ(key_of(StartFen), 0x463B96181691FC9CULL);
     book_open(RealBook.c_str());
 
@@ -163,7 +165,7 @@ TEST_F(book_test, RealBookStartPositionGivesExactlyItsMovesInProportion) {
 }
 
 TEST_F(book_test, RealBookEveryCodeOfTheStartPositionIsLegal) {
-    if (!file_exists(RealBook)) GTEST_SKIP() << "book file not found: " << RealBook;
+    REQUIRE_OR_SKIP(file_exists(RealBook), NoRealBook);
     auto board = board_load(StartFen);
     std::set<std::string> texts;
     for (const entry_t& entry : read_book(RealBook)) {
@@ -177,7 +179,7 @@ TEST_F(book_test, RealBookEveryCodeOfTheStartPositionIsLegal) {
 }
 
 TEST_F(book_test, RealBookPositionsOutsideTheBookGiveNoMove) {
-    if (!file_exists(RealBook)) GTEST_SKIP() << "book file not found: " << RealBook;
+    REQUIRE_OR_SKIP(file_exists(RealBook), NoRealBook);
     book_open(RealBook.c_str());
     for (const std::string fen : {
              "4k3/8/8/8/8/8/8/4K2R w K - 0 1",
@@ -195,7 +197,7 @@ TEST_F(book_test, RealBookPositionsOutsideTheBookGiveNoMove) {
 // code names a legal move, and that king-takes-rook codes become the
 // engine's castling moves.
 TEST_F(book_test, RealBookWalkTranslatesEveryCodeIncludingCastling) {
-    if (!file_exists(RealBook)) GTEST_SKIP() << "book file not found: " << RealBook;
+    REQUIRE_OR_SKIP(file_exists(RealBook), NoRealBook);
     const std::vector<entry_t> entries = read_book(RealBook);
     ASSERT_TRUE(std::is_sorted(entries.begin(), entries.end(),
                                [](const entry_t& a, const entry_t& b) { return a.key < b.key; }));

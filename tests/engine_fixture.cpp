@@ -2,20 +2,23 @@
 
 #include "engine_fixture.h"
 
+#include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <random>
 #include <sstream>
 #include <unistd.h>
 
+#include "base/option.h"
+#include "base/send.h"
+#include "base/util.h"
 #include "board/fen.h"
 #include "board/move.h"
 #include "movegen/move_do.h"
 #include "movegen/move_gen.h"
 #include "shell/main.h"
-#include "shell/option.h"
 #include "shell/protocol.h"
-#include "shell/util.h"
 
 namespace {
 
@@ -104,6 +107,19 @@ void play(board_t* board, const std::vector<std::string>& moves) {
 }
 
 std::string data_path(const std::string& name) { return std::string(VIREO_TEST_DATA) + "/" + name; }
+
+std::string shared_data_path(const std::string& name) {
+    const std::string folder = VIREO_SHARED_DATA;
+    return folder.empty() ? "" : folder + "/" + name;
+}
+
+bool running_under_ci() {
+    const char* value = std::getenv("CI");
+    if (value == nullptr) return false;
+    std::string text = value;
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text == "true" || text == "1" || text == "yes";
+}
 
 std::vector<perft_case_t> perft_suite(const std::string& name) {
     std::vector<perft_case_t> cases;

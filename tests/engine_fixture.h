@@ -37,6 +37,22 @@ struct perft_case_t {
 // The positions and counts of a perft file in the test data.
 std::vector<perft_case_t> perft_suite(const std::string& name = "perft.epd");
 std::string data_path(const std::string& name);
+// A file of the reference data beside the checkout (../shared/data); empty
+// when the build found no such folder.
+std::string shared_data_path(const std::string& name);
+
+// True under continuous integration (CI=true), where the environment is set
+// up in full.
+bool running_under_ci();
+// Ends a test that lacks something the environment should provide: a skip
+// that says what is missing, or under CI a failure that says it.
+#define REQUIRE_OR_SKIP(available, missing)                                                        \
+    do {                                                                                           \
+        if (!(available)) {                                                                        \
+            if (running_under_ci()) FAIL() << "missing under CI: " << (missing);                   \
+            GTEST_SKIP() << (missing);                                                             \
+        }                                                                                          \
+    } while (0)
 // FENs reached by random legal play from the suite's positions; the same
 // for the same seed.
 std::vector<std::string> random_positions(int count, unsigned seed);

@@ -20,8 +20,10 @@
 #include "board/move.h"
 #include "board/random.h"
 #include "engine_fixture.h"
+#include "movegen/board_status.h"
 #include "movegen/move_do.h"
 #include "movegen/move_gen.h"
+#include "search/search.h"
 
 namespace {
 
@@ -403,10 +405,11 @@ TEST(FenRead, WhiteBishopWarning) {
     };
     for (const auto& c : cases) {
         output_capture_t output;
-        auto board = board_load(c.fen);
+        engine_command(std::string("position fen ") + c.fen);
         const std::vector<std::string> lines = output.lines();
         EXPECT_EQ(lines.size(), c.lines) << c.fen;
         for (const std::string& line : lines) EXPECT_EQ(line, "illegal position!");
+        const board_t* board = &SearchInput->board;
         EXPECT_EQ(board->piece_count[White] + board->piece_count[Black], board->total_pieces);
     }
 }

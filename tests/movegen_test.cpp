@@ -27,6 +27,7 @@
 #include "board/move.h"
 #include "board/random.h"
 #include "engine_fixture.h"
+#include "movegen/board_status.h"
 #include "movegen/move_check.h"
 #include "movegen/move_do.h"
 #include "movegen/move_evasion.h"

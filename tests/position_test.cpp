@@ -7,6 +7,7 @@
 
 #include "board/fen.h"
 #include "engine_fixture.h"
+#include "movegen/board_status.h"
 #include "search/search.h"
 
 namespace {

@@ -1,7 +1,13 @@
 // The tree search on positions whose answer is known: reduction tables,
-// quiescence rules, the full-width search's early exits, and the root.
+// quiescence rules, the full-width search's early exits, and the root; and
+// the worker threads that search beside thread 0.
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "board/move.h"
 #include "board/value.h"
@@ -10,9 +16,9 @@
 #include "movegen/move_do.h"
 #include "movegen/move_gen.h"
 #include "search/search.h"
-#include "search/trans.h"
 #include "tree/search_full.h"
 #include "tree/sort.h"
+#include "tree/trans.h"
 
 namespace {
 
@@ -155,4 +161,38 @@ TEST_F(SearchTest, PrincipalVariationIsWrittenBackIntoTheTable) {
         played--;
         move_undo(board.get(), line[played], &undo[played]);
     }
+}
+
+namespace {
+
+// Searches the middlegame to depth 8 from an empty table with the given
+// thread setting; returns each thread's own node count.
+std::vector<int64_t> nodes_per_thread(const std::string& threads) {
+    engine_setoption("Number of Threads", threads);
+    engine_command("ucinewgame");
+    engine_command("position fen r1bq1rk1/ppp1nppp/4n3/3p3Q/3P4/1BP1B3/PP1N2PP/R4RK1 w - - 1 16");
+    engine_command("go depth 8");
+    std::vector<int64_t> nodes;
+    for (int t = 0; t < NumberThreads; t++) nodes.push_back(search_nodes(t));
+    return nodes;
+}
+
+} // namespace
+
+// Thread 0 alone searches a fixed tree: the same count on every run. With
+// workers, each of them counts nodes of its own, and thread 0 takes another
+// course through the same depth, which only what they stored in the shared
+// table can have caused. More than sixteen threads are not used.
+TEST(SearchThreads, WorkersSearchAndShareTheTable) {
+    const std::vector<int64_t> alone = nodes_per_thread("1");
+    ASSERT_EQ(nodes_per_thread("1"), alone);
+
+    for (const auto& [setting, used] : {std::pair<const char*, size_t>{"4", 4}, {"20", 16}}) {
+        SCOPED_TRACE(setting);
+        const std::vector<int64_t> helped = nodes_per_thread(setting);
+        ASSERT_EQ(helped.size(), used);
+        for (size_t t = 1; t < used; t++) EXPECT_GT(helped[t], 0) << "thread " << t;
+        EXPECT_NE(helped[0], alone[0]) << "thread 0 searched as if alone";
+    }
+    engine_setoption("Number of Threads", "1");
 }

@@ -9,9 +9,9 @@
 
 #include "board/list.h"
 #include "board/move.h"
+#include "board/see.h"
 #include "engine_fixture.h"
 #include "movegen/move_gen.h"
-#include "tree/see.h"
 
 namespace {
 

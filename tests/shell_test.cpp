@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/option.h"
+#include "base/util.h"
 #include "engine_fixture.h"
-#include "shell/option.h"
-#include "shell/util.h"
 
 TEST(Util, RandomAndRounding) {
     for (int i = 0; i < 100; i++) EXPECT_EQ(my_random(1), 0);

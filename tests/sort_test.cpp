@@ -2,30 +2,33 @@
 // ordering values of note_moves, and the killer, counter-move and history
 // tables behind them.
 //
-// The expected orders are rebuilt here from the stage rules: captures by
-// victim and attacker with losing ones deferred, killers and the counter
-// move, quiet moves by history, and the generators' own append order for
-// ties.
+// The expected orders and values are written out for positions chosen to
+// show each rule: captures by victim and attacker with losing ones
+// deferred, en passant and promotions, killers and the counter move, quiet
+// moves by history, evasions, and the generators' own order for ties. On
+// many more positions the picker is held to what holds whatever the order:
+// every legal move exactly once, nothing else, the board left as it was.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "board/attack.h"
 #include "board/fen.h"
 #include "board/move.h"
-#include "board/value.h"
+#include "board/square.h"
 #include "engine_fixture.h"
 #include "movegen/move_check.h"
-#include "movegen/move_evasion.h"
 #include "movegen/move_gen.h"
-#include "tree/see.h"
 #include "tree/sort.h"
 
 namespace {
@@ -44,73 +47,20 @@ std::vector<std::string> texts(const std::vector<int>& moves) {
     return result;
 }
 
-int order_of(int piece) {
-    if (piece_is_pawn(piece)) return 0;
-    if (piece_is_knight(piece)) return 1;
-    if (piece_is_bishop(piece)) return 2;
-    if (piece_is_rook(piece)) return 3;
-    if (piece_is_queen(piece)) return 4;
-    return 5;
-}
-
-int promote_order(int move) {
-    static const int order[4] = {1, 2, 3, 4}; // knight, bishop, rook, queen
-    return order[(move >> 12) & 3];
-}
-
-bool is_under_promotion(int move) { return move_is_promote(move) && ((move >> 12) & 3) != 3; }
-
+// A capture, an en passant capture or a promotion, read from the board and
+// the move's text.
 bool is_tactical(int move, const board_t* board) {
-    return move_is_promote(move) || move_is_en_passant(move) ||
-           board->squares[move_to(move)] != Empty;
+    return board->squares[move_to(move)] != Empty || move_is_en_passant(move) ||
+           move_text(move).size() == 5;
 }
 
-int capture_value(int move, const board_t* board) {
-    if (move_is_en_passant(move)) return 5;
-    const int victim = board->squares[move_to(move)];
-    if (victim != Empty)
-        return order_of(victim) * 6 - order_of(board->squares[move_from(move)]) + 5;
-    return promote_order(move) - 5;
-}
-
-bool capture_is_good(int move, const board_t* board) {
-    if (move_is_en_passant(move)) return true;
-    if (is_under_promotion(move)) return false;
-    const int victim = board->squares[move_to(move)];
-    if (victim == Empty) return see_move(move, board) >= 0;
-    if (move_is_promote(move)) return true;
-    if (ValuePiece[victim] >= ValuePiece[board->squares[move_from(move)]]) return true;
-    return see_move(move, board) >= 0;
+bool is_under_promotion(int move) {
+    const std::string text = move_text(move);
+    return text.size() == 5 && text[4] != 'q';
 }
 
 int history_index(int move, const board_t* board) {
     return PieceTo12[board->squares[move_from(move)]] * 64 + SquareTo64[move_to(move)];
-}
-
-// Ordering values are 16 bits; a history sunk far below zero stays at the
-// bottom instead of wrapping round to the top.
-int clamp16(int value) { return std::max(-32767, std::min(32767, value)); }
-
-int note_value(int move, const board_t* board, int height, int trans_move) {
-    if (move == trans_move) return 32766;
-    if (is_tactical(move, board)) {
-        if (move_is_en_passant(move)) return 4005;
-        return capture_value(move, board) + (capture_is_good(move, board) ? 4000 : -28000);
-    }
-    if (move == Killer[T][height][0]) return 4;
-    if (move == Killer[T][height][1]) return 2;
-    return clamp16(History[T][history_index(move, board)] - 14000);
-}
-
-// Stable, highest value first.
-template <typename ValueOf> std::vector<int> sorted(std::vector<int> moves, ValueOf value_of) {
-    if (moves.size() < 2) return moves;
-    std::vector<std::pair<int, int>> valued;
-    for (const int move : moves) valued.push_back({move, value_of(move)});
-    std::stable_sort(valued.begin(), valued.end(),
-                     [](const auto& a, const auto& b) { return a.second > b.second; });
-    for (size_t i = 0; i < moves.size(); i++) moves[i] = valued[i].first;
-    return moves;
 }
 
 std::set<int> legal_set(board_t* board) {
@@ -136,103 +86,6 @@ struct node_t {
     int trans_move = NoMove;
     int last_move = NoMove;
 };
-
-// What the full-width picker must hand out, derived from the stage rules.
-std::vector<picked_t> expected_full(board_t* board, const node_t& node) {
-    const std::set<int> legal = legal_set(board);
-    auto is_legal = [&](int move) { return legal.count(move) != 0; };
-    std::vector<picked_t> result;
-    attack_t attack;
-    attack_set(&attack, board);
-
-    if (attack_is_check(&attack)) {
-        list_t list;
-        gen_legal_evasions(&list, board, &attack);
-        for (const int move : sorted(moves_of(&list), [&](int m) {
-                 return note_value(m, board, node.height, node.trans_move);
-             })) {
-            result.push_back({move, 16384});
-        }
-        return result;
-    }
-
-    const int tm = node.trans_move;
-    if (tm != NoMove && is_legal(tm)) result.push_back({tm, 16384});
-
-    list_t list;
-    gen_captures(&list, board);
-    std::vector<int> bad;
-    for (const int move : sorted(moves_of(&list), [&](int m) { return capture_value(m, board); })) {
-        if (move == tm) continue;
-        if (!capture_is_good(move, board)) {
-            bad.push_back(move);
-        } else if (is_legal(move)) {
-            result.push_back({move, 16384});
-        }
-    }
-
-    const int k1 = Killer[T][node.height][0];
-    const int k2 = Killer[T][node.height][1];
-    int ref = NoMove;
-    if (node.last_move != NoMove && node.last_move != NullMove) {
-        const int to = move_to(node.last_move);
-        ref = Refutation[T][PieceTo12[board->squares[to]]][SquareTo64[move_from(node.last_move)]]
-                        [SquareTo64[to]];
-    }
-    list_t quiet;
-    gen_quiet_moves(&quiet, board);
-    const std::vector<int> quiets = moves_of(&quiet);
-    auto is_quiet = [&](int m) {
-        return std::find(quiets.begin(), quiets.end(), m) != quiets.end();
-    };
-    std::vector<int> killers;
-    if (k1 != NoMove) killers.push_back(k1);
-    if (k2 != NoMove) killers.push_back(k2);
-    if (ref != NoMove && ref != k1 && ref != k2) killers.push_back(ref);
-    for (const int move : killers) {
-        if (move != tm && is_quiet(move) && is_legal(move)) result.push_back({move, 16384});
-    }
-
-    for (const int move : sorted(
-             quiets, [&](int m) { return clamp16(History[T][history_index(m, board)] - 14000); })) {
-        if (move == tm || move == k1 || move == k2 || move == ref || !is_legal(move)) continue;
-        const int index = history_index(move, board);
-        result.push_back({move, HistHit[T][index] * 16384 / HistTot[T][index]});
-    }
-
-    for (const int move : bad) {
-        if (is_legal(move)) result.push_back({move, 16384});
-    }
-    return result;
-}
-
-std::vector<int> expected_qs(board_t* board, bool checks) {
-    const std::set<int> legal = legal_set(board);
-    std::vector<int> result;
-    attack_t attack;
-    attack_set(&attack, board);
-    list_t list;
-    if (attack_is_check(&attack)) {
-        gen_pseudo_evasions(&list, board, &attack);
-        for (const int move : sorted(moves_of(&list), [&](int m) {
-                 return is_tactical(m, board) ? capture_value(m, board) : -14000;
-             })) {
-            if (legal.count(move) != 0) result.push_back(move);
-        }
-        return result;
-    }
-    gen_captures(&list, board);
-    for (const int move : sorted(moves_of(&list), [&](int m) { return capture_value(m, board); })) {
-        if (capture_is_good(move, board) && legal.count(move) != 0) result.push_back(move);
-    }
-    if (checks) {
-        gen_quiet_checks(&list, board);
-        for (const int move : moves_of(&list)) {
-            if (see_move(move, board) >= 0 && legal.count(move) != 0) result.push_back(move);
-        }
-    }
-    return result;
-}
 
 std::vector<picked_t> run_full(board_t* board, const node_t& node, sort_t* sort) {
     attack_t attack;
@@ -272,6 +125,24 @@ std::vector<int> picked_moves(const std::vector<picked_t>& picked) {
     return moves;
 }
 
+// The picks as text: each move, followed by "/value" when its value is
+// not 16384 (only quiet-stage moves carry another).
+std::string picked_text(const std::vector<picked_t>& picked) {
+    std::string text;
+    for (const picked_t& p : picked) {
+        if (!text.empty()) text += ' ';
+        text += move_text(p.move);
+        if (p.value != 16384) text += '/' + std::to_string(p.value);
+    }
+    return text;
+}
+
+std::string join(const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
+    return text;
+}
+
 int parse(const std::string& text, board_t* board) {
     const int move = move_parse(text, board);
     EXPECT_NE(move, NoMove) << text << " in " << board_fen(board);
@@ -283,10 +154,89 @@ int parse(const std::string& text, board_t* board) {
 // that brought the opponent's man to `to`.
 int code(int from, int to) { return move_make(from, to); }
 
+// The move of this text: the legal move if there is one, else the bare
+// code between its squares; NoMove for "".
+int move_of(const std::string& text, board_t* board) {
+    if (text.empty()) return NoMove;
+    const int move = move_parse(text, board);
+    if (move != NoMove) return move;
+    return code(square_from_string(text.substr(0, 2).c_str()),
+                square_from_string(text.substr(2, 2).c_str()));
+}
+
 // White: Ke1, Rg1, Nc3, Pe4. Black: Ke8, Qd5, Pb5, Pg6, Ph7. Good captures
 // exd5 (29) and Nxd5 (28); Nxb5 (the queen guards b5) and Rxg6 (h7 guards
 // g6) lose material and come last, in that order.
 const char Tactics[] = "4k3/7p/6p1/1p1q4/4P3/2N5/8/4K1R1 w - - 0 1";
+
+// En passant on d6, queenings and under-promotions on a8 and b8 (taking the
+// knight), QxQ on g4 and a losing QxP on d5 (c6 guards it).
+const char Promotions[] = "1n2k3/P7/2p5/3pP3/3Q2q1/8/8/4K2R w - d6 0 1";
+
+// Every man takes something: Kxf2, Nxg5 and Qxg5 (queens), bxc3 and Bxd5
+// (rooks), Rxa4 (the bishop, lost to b5), Bxb5 (lost to the bishop), Nxh4
+// and Qxh4 (the pawn, the queen on g5 guarding it but the queen on h5 and
+// the knight each taking back). Bishop a4 and rook d5 cover d1 and d2.
+const char Captures[] = "6k1/8/8/1p1r2qQ/b1B4p/2r2N2/1P3n2/R3K3 w - - 0 1";
+
+// The knight on f3 checks: gxf3 wins it, Qxf3 loses the queen to g4, or
+// the king steps to e2, f1 or f2 (d2 is covered).
+const char KnightCheck[] = "r3k3/8/8/8/6p1/5n2/6P1/R2QK2R w KQq - 0 1";
+
+// The rook on e8 checks; the knight that could block on e2 or e4 is pinned
+// by the bishop on a5.
+const char PinnedBlocker[] = "4r1k1/8/8/b7/8/2N5/8/4K3 w - - 0 1";
+
+// What the thread has learnt before a node: the table move, the killers of
+// the node's height, the counter move stored for the previous move, and
+// the history scores and success counts of some moves (all others as
+// sort_init leaves them: 0, and 1 hit of 1).
+struct learnt_t {
+    int height = 0;
+    const char* trans = "";
+    const char* killer1 = "";
+    const char* killer2 = "";
+    const char* last = "";    // the previous move, onto one of the opponent's men
+    const char* counter = ""; // the counter move stored for it
+    std::vector<std::pair<const char*, int>> history = {};
+    std::vector<std::tuple<const char*, int, int>> hits = {}; // move, HistHit, HistTot
+};
+
+node_t learn(board_t* board, const learnt_t& learnt) {
+    sort_init(T);
+    node_t node;
+    node.height = learnt.height;
+    node.trans_move = move_of(learnt.trans, board);
+    Killer[T][learnt.height][0] = static_cast<uint16_t>(move_of(learnt.killer1, board));
+    Killer[T][learnt.height][1] = static_cast<uint16_t>(move_of(learnt.killer2, board));
+    node.last_move = move_of(learnt.last, board);
+    if (*learnt.counter != '\0') {
+        refutation_update(move_of(learnt.counter, board), node.last_move, board, T);
+    }
+    for (const auto& [text, value] : learnt.history) {
+        History[T][history_index(parse(text, board), board)] = static_cast<int16_t>(value);
+    }
+    for (const auto& [text, hit, total] : learnt.hits) {
+        const int index = history_index(parse(text, board), board);
+        HistHit[T][index] = static_cast<uint16_t>(hit);
+        HistTot[T][index] = static_cast<uint16_t>(total);
+    }
+    return node;
+}
+
+// The learning of the Promotions cases: the rook's step to g1 from the
+// table, the king's and the rook's steps as killers, the queen's step to c4
+// as the counter move to ...d7-d5, and histories from far below zero
+// (Qc3, at the bottom of its 16-bit value) to 700 (Qb4, which never cut
+// off: ratio 0).
+const learnt_t PromotionsLearnt = {3,
+                                   "h1g1",
+                                   "e1f1",
+                                   "h1h2",
+                                   "d7d5",
+                                   "d4c4",
+                                   {{"e1d2", 50}, {"d4c3", -20000}, {"d4b4", 700}, {"h1h5", -300}},
+                                   {{"e1d2", 3, 7}, {"d4b4", 0, 5}, {"h1h5", 2047, 2047}}};
 
 // Positions with en passant captures, some of them illegal or answering a
 // check, which random play seldom reaches.
@@ -397,12 +347,21 @@ void check_position(const std::string& fen, scenario_t* scenario) {
                                     << move_text(Killer[T][node.height][1]) << " last "
                                     << move_text(node.last_move) << " height " << node.height);
     const std::vector<picked_t> picked = run_full(board.get(), node);
-    EXPECT_EQ(picked, expected_full(board.get(), node));
     std::vector<int> moves = picked_moves(picked);
     std::sort(moves.begin(), moves.end());
     const std::set<int> legal = legal_set(board.get());
     EXPECT_EQ(moves, std::vector<int>(legal.begin(), legal.end())) << "every legal move once";
     EXPECT_EQ(board_fen(board.get()), before) << "the board is left as it was";
+    if (legal.count(node.trans_move) != 0) {
+        EXPECT_EQ(picked.front().move, node.trans_move) << "the table move first";
+    }
+    attack_t attack;
+    attack_set(&attack, board.get());
+    for (const picked_t& p : picked) {
+        if (p.value == 16384) continue;
+        EXPECT_FALSE(attack_is_check(&attack)) << move_text(p.move) << " evades with a ratio";
+        EXPECT_FALSE(is_tactical(p.move, board.get())) << move_text(p.move) << " has a ratio";
+    }
 }
 
 TEST_F(SortTest, FullWidthPickerOnSuitePositions) {
@@ -432,24 +391,155 @@ TEST_F(SortTest, QuiescencePickerOnSuiteAndRandomPositions) {
         const std::string before = board_fen(board.get());
         attack_t attack;
         attack_set(&attack, board.get());
+        const std::set<int> legal = legal_set(board.get());
         for (const bool checks : {false, true}) {
+            SCOPED_TRACE(checks ? "with checks" : "captures only");
             const std::vector<int> picked = run_qs(board.get(), checks);
-            EXPECT_EQ(texts(picked), texts(expected_qs(board.get(), checks))) << checks;
+            std::vector<int> moves = picked;
+            std::sort(moves.begin(), moves.end());
+            EXPECT_EQ(std::adjacent_find(moves.begin(), moves.end()), moves.end()) << "twice";
             if (attack_is_check(&attack)) {
-                std::vector<int> moves = picked;
-                std::sort(moves.begin(), moves.end());
-                const std::set<int> legal = legal_set(board.get());
                 EXPECT_EQ(moves, std::vector<int>(legal.begin(), legal.end()));
-            } else {
-                for (const int move : picked) {
-                    EXPECT_FALSE(is_under_promotion(move)) << move_text(move);
-                    if (!is_tactical(move, board.get())) {
-                        EXPECT_TRUE(checks && move_is_check(move, board.get())) << move_text(move);
-                    }
+                continue;
+            }
+            for (const int move : picked) {
+                EXPECT_TRUE(legal.count(move) != 0) << move_text(move);
+                EXPECT_FALSE(is_under_promotion(move)) << move_text(move);
+                if (!is_tactical(move, board.get())) {
+                    EXPECT_TRUE(checks && move_is_check(move, board.get())) << move_text(move);
                 }
             }
         }
         EXPECT_EQ(board_fen(board.get()), before);
+    }
+}
+
+TEST_F(SortTest, FullWidthOrders) {
+    struct {
+        const char* name;
+        const char* fen;
+        learnt_t learnt;
+        const char* picked;
+    } const cases[] = {
+        {"captures by victim and attacker, losing ones last; quiet moves as generated",
+         Tactics,
+         {},
+         "e4d5 c3d5 e1f1 e1e2 e1f2 g1f1 g1h1 g1g2 g1g3 g1g4 g1g5 c3b1 c3d1 c3a2 c3e2 c3a4 e4e5 "
+         "c3b5 g1g6"},
+        {"every man capturing; a killer illegal here is skipped",
+         Captures,
+         {2, "a1a3", "e1d1", "", "", "", {{"c4d3", -100}}},
+         "a1a3 f3g5 h5g5 b2c3 c4d5 e1f2 f3h4 h5h4 e1f1 e1e2 h5g4 h5g6 h5f7 h5e8 h5h6 h5h7 h5h8 "
+         "a1b1 a1c1 a1d1 a1a2 c4b3 c4a2 c4e2 c4f1 f3g1 f3d2 f3h2 f3d4 f3e5 b2b3 b2b4 c4d3 a1a4 "
+         "c4b5"},
+        {"en passant and promotions, killers and counter move, quiet moves by history", Promotions,
+         PromotionsLearnt,
+         "h1g1 d4g4 a7b8q e5d6 a7a8q e1f1 h1h2 d4c4 d4b4/0 e1d2/7021 e1f2 d4b2 d4a1 d4d3 d4d2 "
+         "d4d1 d4e3 d4f2 d4g1 d4a4 d4e4 d4f4 d4c5 d4b6 h1f1 h1h3 h1h4 h1h6 h1h7 h1h8 e5e6 h1h5 "
+         "d4c3 a7b8n a7b8r a7b8b d4d5 a7a8r a7a8b a7a8n"},
+        {"in check: the table move, good captures, history, losing captures",
+         KnightCheck,
+         {5, "e1f2", "", "", "", "", {{"e1e2", 40}}},
+         "e1f2 g2f3 e1e2 e1f1 d1f3"},
+        {"in check with the blocker pinned", PinnedBlocker, {}, "e1d1 e1f1 e1d2 e1f2"},
+        {"a pinned bishop's capture is left out",
+         "4k3/4r3/8/8/2n5/8/4B3/4K3 w - - 0 1",
+         {},
+         "e1d1 e1f1 e1f2"},
+        {"an en passant capture that would expose the king",
+         "8/8/8/KPp4r/8/8/8/6k1 w - c6 0 1",
+         {},
+         "a5a4 a5a6 a5b6 b5b6"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto board = board_load(c.fen);
+        const node_t node = learn(board.get(), c.learnt);
+        EXPECT_EQ(picked_text(run_full(board.get(), node)), c.picked);
+    }
+}
+
+TEST_F(SortTest, QuiescenceOrders) {
+    struct {
+        const char* fen;
+        const char* captures;    // without checks
+        const char* with_checks; // with quiet checks
+    } const cases[] = {
+        {Tactics, "e4d5 c3d5", "e4d5 c3d5"},
+        // Queen checks on f7, g6, h7 and h8 lose the queen; on e8 it is safe.
+        {Captures, "f3g5 h5g5 b2c3 c4d5 e1f2 f3h4 h5h4", "f3g5 h5g5 b2c3 c4d5 e1f2 f3h4 h5h4 h5e8"},
+        {Promotions, "d4g4 a7b8q e5d6 a7a8q", "d4g4 a7b8q e5d6 a7a8q h1h8"},
+        // Ra8+ loses the rook to the knight; Rh8+ is safe.
+        {"4k3/8/1n6/8/8/8/8/R3K2R w - - 0 1", "", "h1h8"},
+        // En passant counts as a pawn taking a pawn: the generation order
+        // decides between them.
+        {"4k3/8/2p5/3Pp3/8/8/8/4K3 w - e6 0 1", "d5c6 d5e6", "d5c6 d5e6"},
+        // Queening on b8, which the rook guards, loses; taking the rook
+        // while queening wins.
+        {"r3k3/1P6/8/8/8/8/8/4K3 w - - 0 1", "b7a8q", "b7a8q"},
+        // Evasions: captures by victim and attacker, the losing one too,
+        // then the king's steps as generated; the pinned knight's blocks
+        // are generated and dropped.
+        {KnightCheck, "g2f3 d1f3 e1f1 e1e2 e1f2", "g2f3 d1f3 e1f1 e1e2 e1f2"},
+        {PinnedBlocker, "e1d1 e1f1 e1d2 e1f2", "e1d1 e1f1 e1d2 e1f2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        auto board = board_load(c.fen);
+        EXPECT_EQ(join(texts(run_qs(board.get(), false))), c.captures);
+        EXPECT_EQ(join(texts(run_qs(board.get(), true))), c.with_checks);
+    }
+}
+
+// "move=value ..." as a map.
+std::map<std::string, int> values_of(const std::string& text) {
+    std::map<std::string, int> values;
+    std::istringstream words(text);
+    for (std::string word; words >> word;) {
+        const size_t equals = word.find('=');
+        values[word.substr(0, equals)] = std::stoi(word.substr(equals + 1));
+    }
+    return values;
+}
+
+TEST_F(SortTest, NoteMovesValues) {
+    struct {
+        const char* fen;
+        learnt_t learnt;
+        const char* values; // every legal move's
+    } const cases[] = {
+        // The table move; en passant; good captures and queenings; losing
+        // captures and under-promotions; killers (not the counter move,
+        // d4c4); history, down to the 16-bit floor.
+        {Promotions, PromotionsLearnt,
+         "h1g1=32766 e5d6=4005 d4g4=4025 a7b8q=4011 a7a8q=3999 a7b8n=-27989 a7b8r=-27989 "
+         "a7b8b=-27989 a7a8r=-28002 a7a8b=-28003 a7a8n=-28004 d4d5=-27999 e1f1=4 h1h2=2 "
+         "d4b4=-13300 e1d2=-13950 h1h5=-14300 d4c3=-32767 e1f2=-14000 d4b2=-14000 d4a1=-14000 "
+         "d4d3=-14000 d4d2=-14000 d4d1=-14000 d4e3=-14000 d4f2=-14000 d4g1=-14000 d4c4=-14000 "
+         "d4a4=-14000 d4e4=-14000 d4f4=-14000 d4c5=-14000 d4b6=-14000 h1f1=-14000 h1h3=-14000 "
+         "h1h4=-14000 h1h6=-14000 h1h7=-14000 h1h8=-14000 e5e6=-14000"},
+        // Every kind of man capturing, as victim and as attacker.
+        {Captures,
+         {2, "a1a3", "e1d1", "a1b1", "", "", {{"c4d3", -100}}},
+         "a1a3=32766 f3g5=4028 h5g5=4025 b2c3=4023 c4d5=4021 e1f2=4006 f3h4=4004 h5h4=4001 "
+         "a1a4=-27986 c4b5=-27997 a1b1=2 c4d3=-14100 e1f1=-14000 e1e2=-14000 h5g4=-14000 "
+         "h5g6=-14000 h5f7=-14000 h5e8=-14000 h5h6=-14000 h5h7=-14000 h5h8=-14000 a1c1=-14000 "
+         "a1d1=-14000 a1a2=-14000 c4b3=-14000 c4a2=-14000 c4e2=-14000 c4f1=-14000 f3g1=-14000 "
+         "f3d2=-14000 f3h2=-14000 f3d4=-14000 f3e5=-14000 b2b3=-14000 b2b4=-14000"},
+        {KnightCheck,
+         {5, "e1f2", "", "", "", "", {{"e1e2", 40}}},
+         "e1f2=32766 g2f3=4011 e1e2=-13960 e1f1=-14000 d1f3=-27993"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        auto board = board_load(c.fen);
+        const node_t node = learn(board.get(), c.learnt);
+        list_t list;
+        gen_legal_moves(&list, board.get());
+        note_moves(&list, board.get(), node.height, node.trans_move, T);
+        std::map<std::string, int> values;
+        for (int i = 0; i < list.size; i++) values[move_text(list.moves[i])] = list.values[i];
+        EXPECT_EQ(values, values_of(c.values));
     }
 }
 
@@ -496,25 +586,17 @@ TEST_F(SortTest, StagesOfTheFullWidthPicker) {
          {"c3b5", "g1g6"}},
     };
     auto board = board_load(Tactics);
-    auto move_of = [&](const char* text) -> int {
-        if (*text == '\0') return NoMove;
-        const int move = move_parse(text, board.get());
-        if (move != NoMove) return move;
-        // Not legal here: build the bare code.
-        return code(square_from_string(std::string(text, 2).c_str()),
-                    square_from_string(std::string(text + 2, 2).c_str()));
-    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         sort_init(T);
         node_t node;
         node.height = 6;
-        node.trans_move = move_of(c.trans);
-        Killer[T][6][0] = static_cast<uint16_t>(move_of(c.killer1));
-        Killer[T][6][1] = static_cast<uint16_t>(move_of(c.killer2));
+        node.trans_move = move_of(c.trans, board.get());
+        Killer[T][6][0] = static_cast<uint16_t>(move_of(c.killer1, board.get()));
+        Killer[T][6][1] = static_cast<uint16_t>(move_of(c.killer2, board.get()));
         // Black's queen came from d8.
         node.last_move = code(D8, D5);
-        refutation_update(move_of(c.counter), node.last_move, board.get(), T);
+        refutation_update(move_of(c.counter, board.get()), node.last_move, board.get(), T);
 
         const std::vector<std::string> picked = texts(picked_moves(run_full(board.get(), node)));
         ASSERT_GE(picked.size(), c.head.size() + c.tail.size());
@@ -526,7 +608,7 @@ TEST_F(SortTest, StagesOfTheFullWidthPicker) {
         std::set<int> used;
         for (const std::string& text : c.head) used.insert(move_parse(text, board.get()));
         for (const char* text : {c.trans, c.killer1, c.killer2, c.counter})
-            used.insert(move_of(text));
+            used.insert(move_of(text, board.get()));
         const std::set<int> legal = legal_set(board.get());
         list_t quiet;
         gen_quiet_moves(&quiet, board.get());
@@ -602,73 +684,6 @@ TEST_F(SortTest, QuietMovesFollowHistoryAndCarryTheirRatio) {
     EXPECT_EQ(picked[1], (picked_t{nc3, 16384}));
     EXPECT_EQ(picked[18], (picked_t{e4, 0}));
     EXPECT_EQ(picked[19], (picked_t{a3, 16384}));
-}
-
-TEST_F(SortTest, QuiescenceChecksDropLosingOnes) {
-    // Ra8+ loses the rook to the knight on b6; Rh8+ is safe.
-    auto board = board_load("4k3/8/1n6/8/8/8/8/R3K2R w - - 0 1");
-    EXPECT_TRUE(run_qs(board.get(), false).empty());
-    EXPECT_EQ(texts(run_qs(board.get(), true)), std::vector<std::string>{"h1h8"});
-
-    auto tactics = board_load(Tactics);
-    EXPECT_EQ(texts(run_qs(tactics.get(), false)), (std::vector<std::string>{"e4d5", "c3d5"}));
-}
-
-TEST_F(SortTest, NoteMovesValues) {
-    scenario_t scenario(5);
-    const std::vector<std::string> fens = test_positions(1000, 17);
-    int en_passant = 0, under = 0;
-    for (const std::string& fen : fens) {
-        auto board = board_load(fen);
-        const node_t node = scenario.setup(board.get());
-        list_t list;
-        gen_legal_moves(&list, board.get());
-        for (int i = 0; i < list.size; i++) list.values[i] = 12345;
-        note_moves(&list, board.get(), node.height, node.trans_move, T);
-        for (int i = 0; i < list.size; i++) {
-            const int move = list.moves[i];
-            const int expected =
-                list.size < 2 ? 12345 : note_value(move, board.get(), node.height, node.trans_move);
-            EXPECT_EQ(list.values[i], expected) << fen << " " << move_text(move);
-            en_passant += move_is_en_passant(move);
-            under += is_under_promotion(move);
-        }
-    }
-    EXPECT_GT(en_passant, 0);
-    EXPECT_GT(under, 0);
-}
-
-TEST_F(SortTest, NoteMovesExamples) {
-    // En passant, good and losing captures, queenings and under-promotions,
-    // killers and history. c6 guards d5; nothing guards a8.
-    auto board = board_load("1n2k3/P7/2p5/3pP3/3Q2q1/8/8/4K2R w - d6 0 1");
-    Killer[T][3][0] = static_cast<uint16_t>(parse("e1f1", board.get()));
-    Killer[T][3][1] = static_cast<uint16_t>(parse("h1h2", board.get()));
-    History[T][history_index(parse("e1d2", board.get()), board.get())] = 50;
-    list_t list;
-    gen_legal_moves(&list, board.get());
-    note_moves(&list, board.get(), 3, parse("h1g1", board.get()), T);
-    auto value_of = [&](const char* text) {
-        const int move = parse(text, board.get());
-        for (int i = 0; i < list.size; i++) {
-            if (list.moves[i] == move) return static_cast<int>(list.values[i]);
-        }
-        ADD_FAILURE() << text << " not listed";
-        return 0;
-    };
-    EXPECT_EQ(value_of("h1g1"), 32766);                  // table move
-    EXPECT_EQ(value_of("e5d6"), 4005);                   // en passant
-    EXPECT_EQ(value_of("d4g4"), 4 * 6 - 4 + 5 + 4000);   // queen takes queen
-    EXPECT_EQ(value_of("a7b8q"), 1 * 6 - 0 + 5 + 4000);  // queening capture
-    EXPECT_EQ(value_of("a7b8n"), 1 * 6 - 0 + 5 - 28000); // under-promotion
-    EXPECT_EQ(value_of("a7a8q"), 4 - 5 + 4000);          // plain queening
-    EXPECT_EQ(value_of("a7a8r"), 3 - 5 - 28000);
-    EXPECT_EQ(value_of("a7a8b"), 2 - 5 - 28000);
-    EXPECT_EQ(value_of("d4d5"), 0 * 6 - 4 + 5 - 28000); // loses the queen to c6
-    EXPECT_EQ(value_of("e1f1"), 4);
-    EXPECT_EQ(value_of("h1h2"), 2);
-    EXPECT_EQ(value_of("e1d2"), 50 - 14000);
-    EXPECT_EQ(value_of("h1h3"), -14000);
 }
 
 TEST_F(SortTest, OneMoveListIsLeftAlone) {

@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
+#include "base/option.h"
 #include "board/move.h"
 #include "engine_fixture.h"
-#include "search/trans.h"
-#include "shell/option.h"
+#include "tree/trans.h"
 
 namespace {
 

@@ -3,6 +3,10 @@
 // a fresh table for every position, and prints the nodes per position, then
 // the totals; the last line reads "N nodes N nps". With one thread the node
 // count is the signature of the search: the same on every build and run.
+// At the default depth it is pinned in tests/data/bench_signature.txt,
+// which tests/e2e/test_bench.py holds the tool and every deliverable to; a
+// change that moves the search updates that file in the same commit, whose
+// message ends with "Bench: N".
 // -l lists the positions (one FEN a line) instead. The engine's own
 // "bench [DEPTH [THREADS [HASH_MB]]]" argument runs the same benchmark.
 
@@ -10,9 +14,9 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "base/util.h"
 #include "shell/bench.h"
 #include "shell/main.h"
-#include "shell/util.h"
 
 static void usage() {
     fprintf(stderr, "usage: vireo_bench [-d DEPTH] [-t THREADS] [-h HASH_MB] [-l]\n");

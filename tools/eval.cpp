@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "base/send.h"
 #include "board/fen.h"
 #include "eval/eval.h"
 #include "shell/main.h"

@@ -9,13 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/util.h"
 #include "board/fen.h"
 #include "board/list.h"
 #include "board/move.h"
 #include "movegen/move_do.h"
 #include "movegen/move_gen.h"
 #include "shell/main.h"
-#include "shell/util.h"
 
 static long long perft(board_t* board, int depth) {
     list_t list;

@@ -5,10 +5,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 perft=${VIREO_PERFT:-build/release/tools/vireo_perft}
-if [ ! -x "$perft" ]; then
-    cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build build/release -j "$(nproc)" --target vireo_perft >/dev/null
-fi
+[ -x "$perft" ] || bash tools/build.sh vireo_perft
 run() { # fen depth
     printf '%s depth %s: ' "$1" "$2"
     "$perft" --time "$1" "$2" 2>&1 >/dev/null

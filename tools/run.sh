@@ -14,6 +14,5 @@ if [ ${#missing[@]} -ne 0 ]; then
     $sudo apt-get update -qq || true
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DVIREO_TESTS=OFF >/dev/null
-cmake --build build/release -j "$(nproc)" --target vireo_x64 >/dev/null
+bash tools/build.sh vireo_x64
 exec build/release/vireo_x64

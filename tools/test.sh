@@ -4,10 +4,20 @@
 # Trees (under build/): release (the three deliverables, tools and all
 # tests), asan (address and undefined-behaviour sanitizers), tsan (thread
 # sanitizer), sse2 (the 32-bit build) and windows/x64, windows/sse2 and
-# windows/generic (the Windows programs, tested under Wine). The last line
-# sums up all runs: "N passed, N failed".
+# windows/generic (the Windows programs, tested under Wine). Every test case
+# counts once: the last line reads "N passed, N failed", then ", N skipped"
+# when a test skipped, with the skipped tests (and why) listed above it. A
+# test skips only when the machine lacks something it needs (the referee
+# stockfish, the reference data in ../shared beside the checkout, a 32-bit
+# compiler, the MinGW-w64 cross compilers and Wine); with CI=true such a
+# lack is a failure that says what is missing.
 set -u
 cd "$(dirname "$0")/.."
+
+case "${CI:-}" in
+    [Tt][Rr][Uu][Ee] | 1 | [Yy][Ee][Ss]) ci=1 ;;
+    *) ci=0 ;;
+esac
 
 packages="cmake make g++ g++-multilib googletest libgtest-dev python3 stockfish"
 install_packages() {
@@ -22,27 +32,98 @@ install_packages() {
     $sudo apt-get update -qq || true
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
-install_packages || { echo "package installation failed"; exit 1; }
+if ! install_packages; then
+    # Outside CI the run goes on with what the machine has: whatever is
+    # missing shows as skipped tests or failed builds.
+    echo "package installation failed"
+    [ $ci -eq 1 ] && exit 1
+fi
 
 jobs=$(nproc)
 passed=0
 failed=0
-status=0
+skipped=0
+failures=()
+skips=()
+
+fail() { # what
+    failed=$((failed + 1))
+    failures+=("$1")
+}
+
+skip_or_fail() { # what, why
+    if [ $ci -eq 1 ]; then
+        fail "$1: missing under CI: $2"
+    else
+        skipped=$((skipped + 1))
+        skips+=("$1: $2")
+    fi
+}
 
 configure_and_build() { # dir, targets ("all" for everything), cmake options...
     local dir=$1 targets=$2
     shift 2
     echo "=== build $dir"
-    cmake -S . -B "build/$dir" -DCMAKE_BUILD_TYPE=Release "$@" >"build/$dir.configure.log" 2>&1 &&
+    cmake -S . -B "build/$dir" -DCMAKE_BUILD_TYPE=Release -DVIREO_REQUIRE_TESTS=ON "$@" \
+        >"build/$dir.configure.log" 2>&1 &&
         cmake --build "build/$dir" -j "$jobs" --target $targets >"build/$dir.build.log" 2>&1
     local rc=$?
     if [ $rc -ne 0 ]; then
-        cat "build/$dir.configure.log" "build/$dir.build.log" | tail -40
-        echo "build of $dir failed"
-        failed=$((failed + 1))
-        status=1
+        cat "build/$dir.configure.log" "build/$dir.build.log" 2>/dev/null | tail -40
+        fail "build of $dir"
     fi
     return $rc
+}
+
+# "name<TAB>reason" for every test of a ctest run that skipped or lacked
+# something under CI, from its log: unittest writes "... skipped 'reason'",
+# GoogleTest the reason on the line after "Skipped", and a lack under CI
+# reads "missing under CI: what".
+reasons() { # LastTest.log
+    awk '
+        /^[0-9]+\/[0-9]+ Test: / { name = $3; after_skipped = 0; next }
+        /^<end of output>$/ { name = ""; next }
+        name == "" { next }
+        after_skipped { print name "\t" $0; name = ""; next }
+        /: Skipped$/ { after_skipped = 1; next }
+        /^(AssertionError: )?missing under CI: / {
+            sub(/^AssertionError: /, ""); print name "\t" $0; name = ""; next
+        }
+        match($0, / skipped \047.*\047$/) {
+            print name "\t" substr($0, RSTART + 10, RLENGTH - 11); name = ""
+        }' "$1" 2>/dev/null
+}
+
+# Counts the results of a ctest run, test case by test case.
+count_results() { # dir, ctest log, ctest status
+    local dir=$1 log=$2 rc=$3 name status expected ok=0 bad=0 skip=0
+    declare -A reason=()
+    while IFS=$'\t' read -r name status; do
+        reason[$name]=$status
+    done < <(reasons "build/$dir/Testing/Temporary/LastTest.log")
+    while read -r name status; do
+        case $status in
+            Passed) ok=$((ok + 1)) ;;
+            Skipped)
+                skip=$((skip + 1))
+                skips+=("$dir: $name: ${reason[$name]:-no reason given}")
+                ;;
+            *)
+                bad=$((bad + 1))
+                fail "$dir: $name ($status)${reason[$name]:+: ${reason[$name]}}"
+                ;;
+        esac
+    done < <(sed -nE 's/^ *[0-9]+\/[0-9]+ +Test +#[0-9]+: ([^ ]+) [. ]*(\*\*\*)?([A-Za-z]+( Run)?).*/\1 \3/p' "$log")
+    passed=$((passed + ok))
+    skipped=$((skipped + skip))
+    expected=$(sed -nE 's/.* tests failed out of ([0-9]+)$/\1/p' "$log" | tail -1)
+    if [ -z "$expected" ]; then
+        fail "$dir: no test ran (ctest status $rc)"
+    elif [ "$expected" -ne $((ok + bad + skip)) ]; then
+        fail "$dir: $((ok + bad + skip)) results read of the $expected tests ctest ran"
+    elif [ "$rc" -ne 0 ] && [ "$bad" -eq 0 ]; then
+        fail "$dir: ctest ended with status $rc"
+    fi
 }
 
 run_ctest() { # dir, ctest options...
@@ -51,34 +132,31 @@ run_ctest() { # dir, ctest options...
     echo "=== test $dir $*"
     local log="build/$dir.ctest.log"
     (cd "build/$dir" && ctest --output-on-failure -j "$jobs" "$@") 2>&1 | tee "$log"
-    local rc=${PIPESTATUS[0]}
-    local line
-    line=$(grep -E "tests passed, [0-9]+ tests failed out of [0-9]+" "$log" | tail -1)
-    if [ -n "$line" ]; then
-        local total fails
-        total=$(echo "$line" | sed -E 's/.* out of ([0-9]+).*/\1/')
-        fails=$(echo "$line" | sed -E 's/.* ([0-9]+) tests failed.*/\1/')
-        passed=$((passed + total - fails))
-        failed=$((failed + fails))
-    elif [ "$rc" -ne 0 ]; then
-        failed=$((failed + 1))
-    fi
-    [ "$rc" -ne 0 ] && status=1
-    return 0
+    count_results "$dir" "$log" "${PIPESTATUS[0]}"
+}
+
+# The test the build makes before it adds the 32-bit deliverables.
+has_32bit_compiler() {
+    printf '#include <thread>\nint main() { return 0; }\n' |
+        "${CXX:-c++}" -m32 -x c++ - -o /dev/null >/dev/null 2>&1
 }
 
 mkdir -p build/windows
-if configure_and_build release all -DVIREO_TESTS=ON; then run_ctest release; fi
-if configure_and_build asan all -DVIREO_TESTS=ON -DVIREO_SANITIZE=address,undefined; then
-    run_ctest asan -E "e2e\.test_(game|stockfish_perft|perft_suite|bench)"
+if configure_and_build release all; then run_ctest release; fi
+if configure_and_build asan all -DVIREO_SANITIZE=address,undefined; then
+    run_ctest asan -E "e2e\.test_(game|stockfish_perft|perft_suite|bench)\."
 fi
 # Under the thread sanitizer: the table shared by all threads and the
 # multi-threaded search end to end.
-if configure_and_build tsan "trans_test vireo_x64" -DVIREO_TESTS=ON -DVIREO_SANITIZE=thread; then
-    run_ctest tsan -R "Trans|e2e\.test_threads"
+if configure_and_build tsan "trans_test search_test vireo_x64" -DVIREO_SANITIZE=thread; then
+    run_ctest tsan -R "^(Trans[A-Za-z]*|SearchThreads)\.|^e2e\.test_threads\."
 fi
-if configure_and_build sse2 all -DVIREO_TESTS=ON -DVIREO_ARCH=sse2; then
-    run_ctest sse2 -E "e2e\."
+if has_32bit_compiler; then
+    if configure_and_build sse2 all -DVIREO_ARCH=sse2; then
+        run_ctest sse2 -E "^e2e\."
+    fi
+else
+    skip_or_fail "the sse2 tree and its unit tests" "no 32-bit compiler (apt-get install g++-multilib)"
 fi
 
 # Windows: vireo_x64.exe, vireo_sse2.exe and vireo.exe cross-built with
@@ -98,10 +176,11 @@ windows_missing() { # compiler, its package, Wine's package: what a tree lacks
         echo "Wine cannot run it (package $3 is not installed)"
 }
 install_windows_packages || echo "installing the MinGW-w64 cross compilers and Wine failed"
+# The Wine suite of a tree runs as one test: it counts once.
 while read -r -u 3 arch exe compiler package wine_package; do
     missing=$(windows_missing "$compiler" "$package" "$wine_package")
     if [ -n "$missing" ]; then
-        echo "=== skipped: the Windows tests of $exe under Wine: $missing"
+        skip_or_fail "the Windows tests of $exe under Wine" "$missing"
     elif configure_and_build "windows/$arch" all -DVIREO_TESTS=ON \
         -DCMAKE_TOOLCHAIN_FILE="cmake/windows-$arch.cmake"; then
         run_ctest "windows/$arch"
@@ -112,5 +191,15 @@ sse2 vireo_sse2.exe i686-w64-mingw32-g++-posix g++-mingw-w64-i686-posix wine32:i
 generic vireo.exe i686-w64-mingw32-g++-posix g++-mingw-w64-i686-posix wine32:i386
 EOF
 
-echo "$passed passed, $failed failed"
-exit $status
+if [ ${#skips[@]} -gt 0 ]; then
+    echo "skipped:"
+    printf '  %s\n' "${skips[@]}"
+fi
+if [ ${#failures[@]} -gt 0 ]; then
+    echo "failed:"
+    printf '  %s\n' "${failures[@]}"
+fi
+summary="$passed passed, $failed failed"
+[ "$skipped" -gt 0 ] && summary+=", $skipped skipped"
+echo "$summary"
+[ "$failed" -eq 0 ]

@@ -1,32 +1,34 @@
-// Root, full-width and quiescence search.
+// Root, full-width and quiescence search. Every frame here may be left at
+// once by the longjmp of an abandoned search (tree/search_hooks.h): they
+// hold plain records only, never an object with a destructor.
 
 #include "search_full.h"
 
+#include <cassert>
 #include <cmath>
 
+#include "base/option.h"
+#include "base/util.h"
 #include "board/attack.h"
 #include "board/move.h"
 #include "board/pv.h"
+#include "board/see.h"
 #include "board/value.h"
 #include "eval/eval.h"
 #include "eval/pawn.h"
 #include "eval/recog.h"
+#include "movegen/board_status.h"
 #include "movegen/move_check.h"
 #include "movegen/move_do.h"
-#include "search/search.h"
-#include "search/trans.h"
-#include "see.h"
-#include "shell/option.h"
-#include "shell/util.h"
+#include "search_state.h"
 #include "sort.h"
+#include "trans.h"
 
 namespace {
 
 // Settings shared by all threads, loaded before a search starts.
 bool UseNull, UseNullEval;
 int NullReduction;
-bool UseVer, UseVerEndgame;
-int VerReduction;
 bool UseHistory;
 int HistoryValue;
 bool UseFutility;
@@ -114,13 +116,18 @@ bool mate_distance(board_t* board, int* alpha, int* beta, int height, int* value
 // *value set when that already decides the node.
 bool node_head(board_t* board, int* alpha, int* beta, int height, uint16_t pv[], int thread,
                int* value) {
+    assert(board_is_ok(board) && pv != nullptr && height_is_ok(height));
     pv[0] = NoMove;
     search_count_node(thread, height);
     if (board_is_repetition(board) || recog_draw(board, thread)) {
         *value = ValueDraw;
         return true;
     }
-    return mate_distance(board, alpha, beta, height, value);
+    if (mate_distance(board, alpha, beta, height, value)) return true;
+    // Narrowed, the window lies within the mate scores, whatever widening
+    // the aspiration loop gave the root's.
+    assert(range_is_ok(*alpha, *beta));
+    return false;
 }
 
 void search_count_root(int thread) {
@@ -238,22 +245,10 @@ bool null_move_allowed(const board_t* board, const probe_t* p, bool in_check, in
     }
     if (in_check || value_is_mate(beta)) return false;
     if (board->piece_count[board->side_to_move] == 1) return false;
-    if (UseNullEval && depth > NullReduction + 1 &&
-        eval(const_cast<board_t*>(board), alpha, beta, thread) < beta) {
+    if (UseNullEval && depth > NullReduction + 1 && eval(board, alpha, beta, thread) < beta) {
         return false;
     }
     return true;
-}
-
-// Searches the child reached by `move` (already made) and returns its value
-// for this node. The move is recorded as the child's previous move before
-// every search of it: a first search of the same child has overwritten it.
-int search_child(board_t* board, int move, int alpha, int beta, int depth, int height,
-                 uint16_t pv[], int node_type, bool capture_extended, int thread) {
-    SearchCurrent[thread].last_move = move;
-    trans_prefetch(Trans, board->key);
-    return -full_search(board, -beta, -alpha, depth, height, pv, node_type, capture_extended,
-                        thread);
 }
 
 void update_cutoff_history(int move, int prev, board_t* board, const uint16_t searched[],
@@ -275,6 +270,449 @@ void read_three_way(const char name[], bool* on, bool* restricted) {
     *restricted = *on && !my_string_equal(value, "Always");
 }
 
+// ---- The re-search ladder, shared by the root and the full-width search ----
+
+// How one move is searched from its node: the child's window, depth and
+// line, and the rungs of the ladder it may climb.
+struct move_search_t {
+    board_t* board;
+    int move; // NoMove for the null move
+    int alpha;
+    int beta;
+    int depth;             // the move's depth, its extension included
+    int reduction;         // plies off that depth for the first searches
+    int height;            // the child's
+    int node_type;         // the child's, under the full window
+    bool scout;            // not expected to be best: a null window first
+    bool at_root;          // a scout that beats alpha may change the best move
+    bool capture_extended; // the move took the capture extension
+    uint16_t* pv;          // the child's line
+    int thread;
+};
+
+// Searches the child the move has made on the board, with a window and
+// depth of this node, and returns its value for this node. The move is
+// recorded as the child's previous move before every search of it: an
+// earlier search of the same child has overwritten it.
+int search_child(const move_search_t* s, int alpha, int beta, int depth, int node_type) {
+    SearchCurrent[s->thread].last_move = s->move;
+    trans_prefetch(Trans, s->board->key);
+    return -full_search(s->board, -beta, -alpha, depth, s->height, s->pv, node_type,
+                        s->capture_extended, s->thread);
+}
+
+// A root move whose scout beats the best so far may become the best move:
+// the time rules must not end the iteration on the strength of the old one.
+void root_best_changing(int thread) {
+    search_root_t* root = &SearchRoot[thread];
+    root->best_changing = true;
+    root->easy_move = false;
+    root->limit_reached = false;
+    search_update_root(thread);
+}
+
+// A scout is searched with a null window first and climbs to the full
+// window only when it beats alpha; a reduced move that reaches beta with
+// the full window is searched again at its whole depth.
+int search_ladder(const move_search_t* s) {
+    if (s->scout) {
+        const int value = search_child(s, s->alpha, s->alpha + 1, s->depth - s->reduction, NodeCut);
+        if (value <= s->alpha) return value;
+        if (s->at_root) root_best_changing(s->thread);
+    }
+    const int value = search_child(s, s->alpha, s->beta, s->depth - s->reduction, s->node_type);
+    if (s->reduction == 0 || value < s->beta) return value;
+    return search_child(s, s->alpha, s->beta, s->depth, s->node_type);
+}
+
+// Makes the move, climbs the ladder with it and unmakes it. The child's
+// table cluster starts loading before the move is made.
+int search_move(const move_search_t* s) {
+    assert(move_is_ok(s->move));
+    trans_prefetch(Trans, move_do_key(s->board, s->move));
+    undo_t undo;
+    move_do(s->board, s->move, &undo);
+    const int value = search_ladder(s);
+    move_undo(s->board, s->move, &undo);
+    return value;
+}
+
+// A value found without searching the move (futility, delta pruning)
+// stands as the node's best when it is better, with no line behind it.
+void stand_as_best(int value, int* best, uint16_t pv[]) {
+    if (value > *best) {
+        *best = value;
+        pv[0] = NoMove;
+    }
+}
+
+// ---- The root search ----
+
+// Each line of a MultiPV iteration takes a root move of its own.
+bool taken_by_earlier_line(int move, int line, int thread) {
+    for (int k = 0; k < line; k++) {
+        if (SearchBest[thread][k].pv[0] == move) return true;
+    }
+    return false;
+}
+
+void announce_root_move(int thread, int depth, int move, int index, int count) {
+    search_root_t* root = &SearchRoot[thread];
+    root->depth = depth;
+    root->current_move = move;
+    root->current_move_index = index;
+    root->move_count = count;
+    search_update_root(thread);
+}
+
+// A root move's value as the list keeps it for ordering the next
+// iteration: clipped to the window (alpha for one that did not beat the
+// running alpha it was searched with).
+int root_list_value(int value, int running_alpha, int alpha, int beta) {
+    int list_value = value;
+    if (value <= running_alpha) list_value = alpha;
+    if (value >= beta) list_value = beta;
+    return list_value;
+}
+
+void record_root_line(search_best_t* line, int move, int value, int alpha, int beta, int depth,
+                      const uint16_t pv[], int thread) {
+    line->move = move;
+    line->value = value;
+    line->bound = bound_of(value, alpha, beta);
+    line->depth = depth;
+    pv_cat(line->pv, pv, move);
+    assert(pv_is_ok(line->pv));
+    search_update_best(thread);
+}
+
+// ---- The full-width search, step by step ----
+
+// One full-width node past its head: what its steps share.
+struct node_t {
+    board_t* board;
+    int alpha; // the window as the head left it: the node's result is judged by it
+    int beta;
+    int depth;
+    int height;
+    int node_type; // a cut node turns into an all node after its first move
+    bool pv_node;
+    bool capture_extended; // the move that led here took the capture extension
+    int prev;              // the move that led here
+    int trans_move;
+    attack_t attack;
+    bool in_check;
+    uint16_t* pv;
+    uint16_t child_pv[PvSize];
+    int thread;
+};
+
+void start_node(node_t* node, board_t* board, int alpha, int beta, int depth, int height,
+                uint16_t pv[], int node_type, bool capture_extended, int trans_move, int thread) {
+    node->board = board;
+    node->alpha = alpha;
+    node->beta = beta;
+    node->depth = depth;
+    node->height = height;
+    node->node_type = node_type;
+    node->pv_node = node_type == NodePV;
+    node->capture_extended = capture_extended;
+    node->prev = SearchCurrent[thread].last_move;
+    node->trans_move = trans_move;
+    attack_set(&node->attack, board);
+    node->in_check = attack_is_check(&node->attack);
+    node->pv = pv;
+    node->thread = thread;
+}
+
+// Depth spent: the quiescence search takes over. Its quiet checks are
+// counted from here, one ply further below a PV node.
+int enter_quiescence(board_t* board, int alpha, int beta, int height, uint16_t pv[], int node_type,
+                     int thread) {
+    search_current_t* current = &SearchCurrent[thread];
+    current->qs_check_depth =
+        node_type == NodePV ? -current->qs_check_plies : 1 - current->qs_check_plies;
+    return full_quiescence(board, alpha, beta, 0, height, pv, thread);
+}
+
+// Null-move pruning: when the opponent, given a free move, still cannot
+// keep a reduced search below beta, the node fails high. True with *value
+// set (and stored) when it does.
+bool null_move_prunes(node_t* node, const probe_t* p, int* value) {
+    const int depth = node->depth, beta = node->beta;
+    if (!UseNull || node->node_type == NodePV || depth < 2) return false;
+    if (!null_move_allowed(node->board, p, node->in_check, depth, node->alpha, beta,
+                           node->thread)) {
+        return false;
+    }
+    const move_search_t s = {.board = node->board,
+                             .move = NoMove,
+                             .alpha = beta - 1,
+                             .beta = beta,
+                             .depth = depth - NullReduction - depth / 4,
+                             .reduction = 0,
+                             .height = node->height + 1,
+                             .node_type = -node->node_type,
+                             .scout = false,
+                             .at_root = false,
+                             .capture_extended = false,
+                             .pv = node->child_pv,
+                             .thread = node->thread};
+    undo_t undo;
+    move_do_null(node->board, &undo);
+    const int null_value = search_child(&s, s.alpha, s.beta, s.depth, s.node_type);
+    move_undo_null(node->board, &undo);
+    if (null_value < beta) return false;
+    *value = null_value > ValueEvalLimit ? ValueEvalLimit : null_value;
+    trans_store(Trans, node->board->key, NoMove, depth, bound_of(*value, node->alpha, beta),
+                value_to_trans(*value, node->height), node->thread);
+    return true;
+}
+
+// Razoring: a shallow node off the principal variation whose static value
+// lies far below beta fails low when the captures do not lift it either.
+// True with *value set when it does.
+bool razoring_prunes(const node_t* node, int* value) {
+    if (node->node_type == NodePV || node->in_check || node->trans_move != NoMove ||
+        node->depth > 3) {
+        return false;
+    }
+    const int threshold = node->beta - 39 * node->depth - 261;
+    if (eval(node->board, threshold - 1, threshold, node->thread) >= threshold) return false;
+    *value = full_quiescence(node->board, threshold - 1, threshold, 0, node->height, node->pv,
+                             node->thread);
+    return *value < threshold;
+}
+
+// Internal iterative deepening: a PV node without a table move searches
+// itself at half depth to find a move to search first.
+void deepen_for_first_move(node_t* node) {
+    const int half = node->depth / 2;
+    const int value = full_search(node->board, node->alpha, node->beta, half, node->height,
+                                  node->child_pv, NodePV, false, node->thread);
+    if (value <= node->alpha) {
+        // Both shallow searches start from this node: the move that led
+        // here is the previous move for each of them.
+        SearchCurrent[node->thread].last_move = node->prev;
+        full_search(node->board, -ValueMate, node->beta, half, node->height, node->child_pv, NodePV,
+                    false, node->thread);
+    }
+    node->trans_move = node->child_pv[0];
+}
+
+// The move loop's running state: the best so far, the moves searched and
+// what the pruning rules count.
+struct move_loop_t {
+    sort_t sort;
+    bool single_reply;
+    bool low_depth;
+    int best;
+    int best_move;
+    int alpha; // raised by every move that beats it
+    uint16_t searched[MaxSearched];
+    int searched_count;
+    int quiet_count;
+    bool futility_known;
+    int futility_value;
+    bool tactical_reducible;
+};
+
+void start_moves(move_loop_t* loop, const node_t* node) {
+    sort_init(&loop->sort, node->board, &node->attack, node->height, node->trans_move, node->prev,
+              node->thread);
+    loop->single_reply = node->in_check && loop->sort.list.size == 1;
+    loop->low_depth = node->depth <= 6 && !node->in_check;
+    loop->best = ValueNone;
+    loop->best_move = NoMove;
+    loop->alpha = node->alpha;
+    loop->searched_count = 0;
+    loop->quiet_count = 0;
+    loop->futility_known = false;
+    loop->futility_value = 0;
+    loop->tactical_reducible = false;
+}
+
+// What the pruning rules ask of a move.
+struct move_facts_t {
+    int move;
+    int depth; // its new depth, extension included
+    bool capture_extended;
+    bool extended;
+    bool passed;
+    bool tactical;
+};
+
+move_facts_t facts_of(int move, const node_t* node, const move_loop_t* loop) {
+    move_facts_t f;
+    f.move = move;
+    f.depth = extended_depth(move, node->board, node->depth, node->pv_node, loop->single_reply,
+                             node->capture_extended, &f.capture_extended);
+    f.extended = f.depth == node->depth;
+    f.passed = move_is_passed_pawn(move, node->board);
+    f.tactical = move_is_tactical(move, node->board);
+    return f;
+}
+
+// History pruning: at a shallow node off the principal variation, a late
+// move whose ordering value (its history) is low is not searched.
+bool history_prunes(const node_t* node, const move_loop_t* loop, const move_facts_t* f) {
+    const int depth = node->depth;
+    return !node->pv_node && loop->low_depth && !f->extended &&
+           loop->sort.move_value < (HistoryValue * 2) / (depth + (depth & 1)) &&
+           loop->searched_count > depth && !f->passed;
+}
+
+// Move-count and futility pruning near the leaves: a quiet move past the
+// count limit is not searched, nor one when the static value with a margin
+// cannot reach alpha (that value then stands as the best so far).
+bool futility_prunes(const node_t* node, move_loop_t* loop, const move_facts_t* f) {
+    const int depth = node->depth;
+    if (!UseFutility || node->pv_node || depth > 5 || f->extended || node->in_check ||
+        f->tactical || f->passed) {
+        return false;
+    }
+    if (loop->quiet_count >= MoveCountLimit[depth]) return true;
+    loop->quiet_count++;
+    if (!loop->futility_known) {
+        int margin = FutilityMargin1;
+        if (depth > 1) margin = FutilityMargin2 + ((depth & 1) != 0 ? 100 : 0);
+        loop->futility_value =
+            eval(node->board, loop->alpha - margin, loop->alpha, node->thread) + margin;
+        loop->futility_known = true;
+    }
+    if (loop->futility_value > loop->alpha) return false;
+    stand_as_best(loop->futility_value, &loop->best, node->pv);
+    return true;
+}
+
+// Late-move reductions: from the fourth move searched on, at depth 3 or
+// more, a move that is not extended, not a passed-pawn move and not made in
+// check is searched shallower first; a tactical move only once a quiet one
+// has qualified, and by half as much.
+int late_move_reduction(const node_t* node, move_loop_t* loop, const move_facts_t* f) {
+    const int depth = node->depth, searched = loop->searched_count;
+    if (!UseHistory || f->extended || node->in_check || searched < 3 || depth < 3 || f->passed) {
+        return 0;
+    }
+    if (f->tactical && !loop->tactical_reducible) return 0;
+    const int d = depth < DepthMax - 1 ? depth : DepthMax - 1;
+    const int m = searched < DepthMax - 1 ? searched : DepthMax - 1;
+    int reduction = search_reduction(node->pv_node, d, m);
+    if (f->tactical) reduction /= 2;
+    loop->tactical_reducible = true;
+    return reduction;
+}
+
+// Searches a move up the ladder: at a PV node every move after the first is
+// a scout. Under the full window the child of a PV node is a PV node and
+// the child of a cut node an all node, and the other way round.
+int search_loop_move(node_t* node, move_loop_t* loop, const move_facts_t* f, int reduction) {
+    const move_search_t s = {.board = node->board,
+                             .move = f->move,
+                             .alpha = loop->alpha,
+                             .beta = node->beta,
+                             .depth = f->depth,
+                             .reduction = reduction,
+                             .height = node->height + 1,
+                             .node_type = -node->node_type,
+                             .scout = node->pv_node && loop->best != ValueNone,
+                             .at_root = false,
+                             .capture_extended = f->capture_extended,
+                             .pv = node->child_pv,
+                             .thread = node->thread};
+    const int value = search_move(&s);
+    if (loop->searched_count < MaxSearched) {
+        loop->searched[loop->searched_count++] = static_cast<uint16_t>(f->move);
+    }
+    return value;
+}
+
+// Weighs a searched move against the best so far. True at a beta cut-off,
+// which ends the node: the move is remembered as good, the quiet moves
+// searched before it as bad, and the table told.
+bool beta_cutoff(const node_t* node, move_loop_t* loop, int move, int value) {
+    if (value <= loop->best) return false;
+    pv_cat(node->pv, node->child_pv, move);
+    loop->best = value;
+    if (value <= loop->alpha) return false;
+    if (value < node->beta) {
+        loop->best_move = move;
+        loop->alpha = value;
+        return false;
+    }
+    good_move(move, node->board, node->depth, node->height, node->thread);
+    update_cutoff_history(move, node->prev, node->board, loop->searched, loop->searched_count,
+                          node->depth, node->height, node->thread);
+    trans_store(Trans, node->board->key, move, node->depth, BoundLower,
+                value_to_trans(value, node->height), node->thread);
+    return true;
+}
+
+// The node's value once its moves are done: mated or stalemated without a
+// legal move, else the best, stored with its bound.
+int node_result(const node_t* node, const move_loop_t* loop) {
+    if (loop->best == ValueNone) return node->in_check ? node->height - ValueMate : ValueDraw;
+    if (loop->best_move != NoMove) {
+        good_move(loop->best_move, node->board, node->depth, node->height, node->thread);
+    }
+    trans_store(Trans, node->board->key, loop->best_move, node->depth,
+                bound_of(loop->best, node->alpha, node->beta),
+                value_to_trans(loop->best, node->height), node->thread);
+    return loop->best;
+}
+
+// The move loop: every move the picker hands out passes the pruning
+// decisions, is searched up the ladder and weighed.
+int search_moves(node_t* node) {
+    move_loop_t loop;
+    start_moves(&loop, node);
+    for (int move; (move = sort_next(&loop.sort, node->thread)) != NoMove;) {
+        const move_facts_t f = facts_of(move, node, &loop);
+        if (history_prunes(node, &loop, &f) || futility_prunes(node, &loop, &f)) continue;
+        const int reduction = late_move_reduction(node, &loop, &f);
+        const int value = search_loop_move(node, &loop, &f, reduction);
+        if (beta_cutoff(node, &loop, move, value)) return value;
+        if (node->node_type == NodeCut) node->node_type = NodeAll;
+    }
+    return node_result(node, &loop);
+}
+
+// ---- The quiescence search's own steps ----
+
+// Standing pat: out of check the side to move may stay with its static
+// value rather than capture, so the value is the best so far and may
+// raise alpha. True with *best set when that already decides the node: a
+// lone king stalemated in its corner, or a static value at beta (stored).
+bool stand_pat(board_t* board, int alpha, int beta, int height, int thread, int* best,
+               int* running_alpha) {
+    if (corner_king_stalemated(board)) {
+        *best = ValueDraw;
+        return true;
+    }
+    const int value = eval(board, alpha, beta, thread);
+    *best = value;
+    if (value > alpha) {
+        if (value >= beta) {
+            trans_store(Trans, board->key, NoMove, 0, BoundLower, value_to_trans(value, height),
+                        thread);
+            return true;
+        }
+        *running_alpha = value;
+    }
+    return false;
+}
+
+// A table cut-off in the quiescence search: any stored depth will do.
+bool quiescence_cutoff(const board_t* board, int alpha, int beta, int height, int thread,
+                       int* value) {
+    const probe_t p = probe(board, thread);
+    if (!p.found) return false;
+    *value = value_from_trans(p.value, height);
+    if (p.bound == BoundExact && *value != ValueNone) return true;
+    if (p.bound == BoundLower && *value >= beta) return true;
+    return p.bound == BoundUpper && *value <= alpha;
+}
+
 } // namespace
 
 int search_reduction(bool pv_node, int depth, int moves) {
@@ -284,8 +722,8 @@ int search_reduction(bool pv_node, int depth, int moves) {
 void search_full_settings() {
     read_three_way("NullMove Pruning", &UseNull, &UseNullEval);
     NullReduction = option_get_int("NullMove Reduction");
-    read_three_way("Verification Search", &UseVer, &UseVerEndgame);
-    VerReduction = option_get_int("Verification Reduction");
+    // "Verification Search" and "Verification Reduction" are listed
+    // options that no rule of the search reads.
 
     UseHistory = option_get_bool("History Pruning");
     HistoryValue = (option_get_int("History Threshold") * 16384 + 50) / 100;
@@ -314,10 +752,9 @@ void search_full_init(list_t* list, board_t* board, int thread) {
 
 int search_full_root(list_t* list, board_t* board, int alpha, int beta, int depth, int search_type,
                      int thread) {
+    assert(list_is_ok(list) && board_is_ok(board) && depth_is_ok(depth));
     search_count_root(thread);
-    search_current_t* current = &SearchCurrent[thread];
-    search_root_t* root = &SearchRoot[thread];
-    const int line = current->multipv_index;
+    const int line = SearchCurrent[thread].multipv_index;
     search_best_t* best_line = &SearchBest[thread][line];
     if (line == 0) {
         for (int i = 0; i < list->size; i++) list->values[i] = ValueNone;
@@ -330,59 +767,31 @@ int search_full_root(list_t* list, board_t* board, int alpha, int beta, int dept
 
     for (int i = 0; i < list->size; i++) {
         const int move = list->moves[i];
-        bool taken = false;
-        for (int k = 0; k < line; k++) {
-            if (SearchBest[thread][k].pv[0] == move) taken = true;
-        }
-        if (taken) continue;
+        if (taken_by_earlier_line(move, line, thread)) continue;
+        announce_root_move(thread, depth, move, i, list->size);
 
-        root->depth = depth;
-        root->current_move = move;
-        root->current_move_index = i;
-        root->move_count = list->size;
-        search_update_root(thread);
-
-        bool child_capture_extended;
+        bool capture_extended;
         const int new_depth =
-            extended_depth(move, board, depth, true, single_reply, false, &child_capture_extended);
-
-        undo_t undo;
-        move_do(board, move, &undo);
-        int value;
-        if (search_type == 1 || best == ValueNone) {
-            value = search_child(board, move, running_alpha, beta, new_depth, 1, pv, NodePV,
-                                 child_capture_extended, thread);
-        } else {
-            value = search_child(board, move, running_alpha, running_alpha + 1, new_depth, 1, pv,
-                                 NodeCut, child_capture_extended, thread);
-            if (value > running_alpha) {
-                root->best_changing = true;
-                root->easy_move = false;
-                root->limit_reached = false;
-                search_update_root(thread);
-                value = search_child(board, move, running_alpha, beta, new_depth, 1, pv, NodePV,
-                                     child_capture_extended, thread);
-            }
-        }
-        move_undo(board, move, &undo);
-
-        int list_value = value;
-        if (value <= running_alpha) list_value = alpha;
-        if (value >= beta) list_value = beta;
-        list->values[i] = value_to_int16(list_value);
+            extended_depth(move, board, depth, true, single_reply, false, &capture_extended);
+        const move_search_t s = {.board = board,
+                                 .move = move,
+                                 .alpha = running_alpha,
+                                 .beta = beta,
+                                 .depth = new_depth,
+                                 .reduction = 0,
+                                 .height = 1,
+                                 .node_type = NodePV,
+                                 .scout = search_type != 1 && best != ValueNone,
+                                 .at_root = true,
+                                 .capture_extended = capture_extended,
+                                 .pv = pv,
+                                 .thread = thread};
+        const int value = search_move(&s);
+        list->values[i] = value_to_int16(root_list_value(value, running_alpha, alpha, beta));
 
         if (value <= best) continue;
         if (best == ValueNone || value > running_alpha) {
-            best_line->move = move;
-            best_line->value = value;
-            if (value <= running_alpha) {
-                best_line->bound = BoundUpper;
-            } else {
-                best_line->bound = value < beta ? BoundExact : BoundLower;
-            }
-            best_line->depth = depth;
-            pv_cat(best_line->pv, pv, move);
-            search_update_best(thread);
+            record_root_line(best_line, move, value, running_alpha, beta, depth, pv, thread);
         }
         best = value;
         if (value > running_alpha) {
@@ -396,196 +805,36 @@ int search_full_root(list_t* list, board_t* board, int alpha, int beta, int dept
     return best;
 }
 
+// The steps of a full-width node: the head (draws, mate distance), the
+// table, the pruning decisions before any move (null move, razoring), the
+// search for a first move (internal deepening), then the move loop with
+// its pruning decisions, reductions and re-search ladder, and the result.
 int full_search(board_t* board, int alpha, int beta, int depth, int height, uint16_t pv[],
                 int node_type, bool capture_extended, int thread) {
-    search_current_t* current = &SearchCurrent[thread];
-
-    if (depth < 1) {
-        current->qs_check_depth =
-            node_type == NodePV ? -current->qs_check_plies : 1 - current->qs_check_plies;
-        return full_quiescence(board, alpha, beta, 0, height, pv, thread);
-    }
+    assert(depth_is_ok(depth));
+    if (depth < 1) return enter_quiescence(board, alpha, beta, height, pv, node_type, thread);
 
     int value;
     if (node_head(board, &alpha, &beta, height, pv, thread, &value)) return value;
-    const int old_alpha = alpha;
-
     probe_t p = probe(board, thread);
     if (p.found && node_type != NodePV && trans_cutoff(&p, depth, height, alpha, beta, &value)) {
         return value;
     }
-    int trans_move = p.move;
-
     if (height > HeightMax - 2) return eval(board, alpha, beta, thread);
 
-    const int prev = current->last_move;
-    attack_t attack;
-    attack_set(&attack, board);
-    const bool in_check = attack_is_check(&attack);
-    uint16_t child_pv[PvSize];
-    int best = ValueNone;
-    int best_move = NoMove;
-
-    if (UseNull && node_type != NodePV && depth >= 2 &&
-        null_move_allowed(board, &p, in_check, depth, alpha, beta, thread)) {
-        undo_t undo;
-        move_do_null(board, &undo);
-        value = search_child(board, NoMove, beta - 1, beta, depth - NullReduction - depth / 4,
-                             height + 1, child_pv, -node_type, false, thread);
-        move_undo_null(board, &undo);
-        if (value >= beta) {
-            best = value > ValueEvalLimit ? ValueEvalLimit : value;
-            trans_store(Trans, board->key, NoMove, depth, bound_of(best, old_alpha, beta),
-                        value_to_trans(best, height), thread);
-            return best;
-        }
-    }
-
-    if (node_type != NodePV && !in_check && trans_move == NoMove && depth <= 3) {
-        const int threshold = beta - 39 * depth - 261;
-        if (eval(board, threshold - 1, threshold, thread) < threshold) {
-            value = full_quiescence(board, threshold - 1, threshold, 0, height, pv, thread);
-            if (value < threshold) return value;
-        }
-    }
-
-    if (node_type == NodePV && depth > 2 && trans_move == NoMove) {
-        // Both shallow searches start from this node: the move that led
-        // here is the previous move for each of them.
-        value = full_search(board, alpha, beta, depth / 2, height, child_pv, NodePV, false, thread);
-        if (value <= alpha) {
-            current->last_move = prev;
-            full_search(board, -ValueMate, beta, depth / 2, height, child_pv, NodePV, false,
-                        thread);
-        }
-        trans_move = child_pv[0];
-    }
-
-    sort_t sort;
-    sort_init(&sort, board, &attack, height, trans_move, prev, thread);
-    const bool single_reply = in_check && sort.list.size == 1;
-    const bool low_depth = depth <= 6 && !in_check;
-    const bool pv_node = node_type == NodePV;
-    int running_alpha = alpha;
-    uint16_t searched[MaxSearched];
-    int searched_count = 0;
-    int quiet_count = 0;
-    bool futility_known = false;
-    int futility_value = 0;
-    bool tactical_reducible = false;
-
-    for (int move; (move = sort_next(&sort, thread)) != NoMove;) {
-        bool child_capture_extended;
-        const int new_depth = extended_depth(move, board, depth, pv_node, single_reply,
-                                             capture_extended, &child_capture_extended);
-        const bool extended = new_depth == depth;
-        const bool passed = move_is_passed_pawn(move, board);
-        const bool tactical = move_is_tactical(move, board);
-
-        if (!pv_node && low_depth && !extended &&
-            sort.move_value < (HistoryValue * 2) / (depth + (depth & 1)) &&
-            searched_count > depth && !passed) {
-            continue;
-        }
-
-        if (UseFutility && !pv_node && depth <= 5 && !extended && !in_check && !tactical &&
-            !passed) {
-            if (quiet_count >= MoveCountLimit[depth]) continue;
-            quiet_count++;
-            if (!futility_known) {
-                int margin = FutilityMargin1;
-                if (depth > 1) margin = FutilityMargin2 + ((depth & 1) != 0 ? 100 : 0);
-                futility_value =
-                    eval(board, running_alpha - margin, running_alpha, thread) + margin;
-                futility_known = true;
-            }
-            if (futility_value <= running_alpha) {
-                if (futility_value > best) {
-                    best = futility_value;
-                    pv[0] = NoMove;
-                }
-                continue;
-            }
-        }
-
-        int reduction = 0;
-        if (UseHistory && !extended && !in_check && searched_count >= 3 && depth >= 3 && !passed &&
-            !(tactical && !tactical_reducible)) {
-            const int d = depth < DepthMax - 1 ? depth : DepthMax - 1;
-            const int m = searched_count < DepthMax - 1 ? searched_count : DepthMax - 1;
-            reduction = pv_node ? quietPvMoveReduction[d][m] : quietMoveReduction[d][m];
-            if (tactical) reduction /= 2;
-            tactical_reducible = true;
-        }
-        const bool research = reduction > 0;
-
-        trans_prefetch(Trans, move_do_key(board, move));
-        undo_t undo;
-        move_do(board, move, &undo);
-        const int child_height = height + 1;
-        if (!pv_node || best == ValueNone) {
-            value =
-                search_child(board, move, running_alpha, beta, new_depth - reduction, child_height,
-                             child_pv, -node_type, child_capture_extended, thread);
-            if (value >= beta && research) {
-                value = search_child(board, move, running_alpha, beta, new_depth, child_height,
-                                     child_pv, -node_type, child_capture_extended, thread);
-            }
-        } else {
-            value =
-                search_child(board, move, running_alpha, running_alpha + 1, new_depth - reduction,
-                             child_height, child_pv, NodeCut, child_capture_extended, thread);
-            if (value > running_alpha) {
-                const int full_depth = research ? new_depth - reduction : new_depth;
-                value = search_child(board, move, running_alpha, beta, full_depth, child_height,
-                                     child_pv, NodePV, child_capture_extended, thread);
-                if (research && value >= beta) {
-                    value = search_child(board, move, running_alpha, beta, new_depth, child_height,
-                                         child_pv, NodePV, child_capture_extended, thread);
-                }
-            }
-        }
-        move_undo(board, move, &undo);
-        if (searched_count < MaxSearched) searched[searched_count++] = static_cast<uint16_t>(move);
-
-        if (value > best) {
-            pv_cat(pv, child_pv, move);
-            best = value;
-            if (value > running_alpha) {
-                if (value >= beta) {
-                    good_move(move, board, depth, height, thread);
-                    update_cutoff_history(move, prev, board, searched, searched_count, depth,
-                                          height, thread);
-                    trans_store(Trans, board->key, move, depth, BoundLower,
-                                value_to_trans(best, height), thread);
-                    return best;
-                }
-                best_move = move;
-                running_alpha = value;
-            }
-        }
-        if (node_type == NodeCut) node_type = NodeAll;
-    }
-
-    if (best == ValueNone) return in_check ? height - ValueMate : ValueDraw;
-    if (best_move != NoMove) good_move(best_move, board, depth, height, thread);
-    trans_store(Trans, board->key, best_move, depth, bound_of(best, old_alpha, beta),
-                value_to_trans(best, height), thread);
-    return best;
+    node_t node;
+    start_node(&node, board, alpha, beta, depth, height, pv, node_type, capture_extended, p.move,
+               thread);
+    if (null_move_prunes(&node, &p, &value) || razoring_prunes(&node, &value)) return value;
+    if (node.pv_node && depth > 2 && node.trans_move == NoMove) deepen_for_first_move(&node);
+    return search_moves(&node);
 }
 
 int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, uint16_t pv[],
                     int thread) {
     int value;
     if (node_head(board, &alpha, &beta, height, pv, thread, &value)) return value;
-
-    probe_t p = probe(board, thread);
-    if (p.found) {
-        value = value_from_trans(p.value, height);
-        if (p.bound == BoundExact && value != ValueNone) return value;
-        if (p.bound == BoundLower && value >= beta) return value;
-        if (p.bound == BoundUpper && value <= alpha) return value;
-    }
+    if (quiescence_cutoff(board, alpha, beta, height, thread, &value)) return value;
 
     attack_t attack;
     attack_set(&attack, board);
@@ -598,17 +847,7 @@ int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, 
     int running_alpha = alpha;
     int delta_base = 0;
     if (!in_check) {
-        if (corner_king_stalemated(board)) return ValueDraw;
-        value = eval(board, alpha, beta, thread);
-        best = value;
-        if (value > alpha) {
-            if (value >= beta) {
-                trans_store(Trans, board->key, NoMove, 0, BoundLower, value_to_trans(value, height),
-                            thread);
-                return value;
-            }
-            running_alpha = value;
-        }
+        if (stand_pat(board, alpha, beta, height, thread, &best, &running_alpha)) return best;
         if (UseDelta) delta_base = best + DeltaMargin;
     }
 
@@ -622,10 +861,7 @@ int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, 
         int optimistic;
         if (UseDelta && null_window && !in_check &&
             delta_prunable(move, board, delta_base, running_alpha, &optimistic)) {
-            if (optimistic > best) {
-                best = optimistic;
-                pv[0] = NoMove;
-            }
+            stand_as_best(optimistic, &best, pv);
             continue;
         }
 

@@ -7,12 +7,12 @@
 #include <cstring>
 
 #include "board/move.h"
+#include "board/see.h"
 #include "board/value.h"
 #include "movegen/move_check.h"
 #include "movegen/move_evasion.h"
 #include "movegen/move_gen.h"
 #include "movegen/move_legal.h"
-#include "see.h"
 
 uint16_t Killer[MaxThreads][256][2];
 uint16_t Refutation[MaxThreads][12][64][64];

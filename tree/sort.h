@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
+#include "base/threads.h"
 #include "board/attack.h"
 #include "board/board.h"
 #include "board/list.h"
-#include "search/search.h"
 
 struct sort_t {
     int height;

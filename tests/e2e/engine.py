@@ -6,19 +6,23 @@ standard streams; two reader threads collect what it writes, so that every
 read has a timeout. A read that times out kills the child and fails the test:
 a hang must never block the test run.
 
-The same class drives /usr/games/stockfish, which the tests use as an
-independent referee (legal move lists, check state).
+The same class drives Debian's stockfish, which the tests use as an
+independent referee (legal move lists, check state) and opponent.
 
 A Windows build (a .exe) runs under Wine: VIREO_WINE names the launcher
 (default "wine"); VIREO_PIPE_HOST, when set, names a Windows program that
 starts the engine on Windows pipes, as a Windows GUI does. Windows writes
 its line ends as "\r\n"; they are read as "\n".
+
+What the environment should provide (the referee, the reference data beside
+the checkout, the 32-bit builds) is asked for through `require`: a test
+that lacks it skips, saying what is missing; under continuous integration
+(CI=true) it fails instead, since there the environment is set up in full.
 """
 
 import os
 import queue
 import re
-import shutil
 import subprocess
 import threading
 import time
@@ -30,7 +34,9 @@ SLOW = 1 if not SANITIZE else (8 if "thread" in SANITIZE else 4)
 
 # Generous: these only turn a hang into a failure.
 TIMEOUT = 20.0 * SLOW
-STOCKFISH = "/usr/games/stockfish"
+# The referee: Debian's package, or the program named by VIREO_REFEREE.
+STOCKFISH = os.environ.get("VIREO_REFEREE") or "/usr/games/stockfish"
+CI = os.environ.get("CI", "").lower() in ("true", "1", "yes")
 
 # The reference data beside the checkout (../shared/data), as the build
 # names it; empty when the build found none.
@@ -65,8 +71,27 @@ def text_of(raw):
     return raw.decode("utf-8", "replace").replace("\r\n", "\n")
 
 
+def require(available, missing):
+    """Skips the test when something the environment should provide is
+    missing (`missing` says what); under CI that is a failure."""
+    if available:
+        return
+    if CI:
+        raise AssertionError("missing under CI: " + missing)
+    raise unittest.SkipTest(missing)
+
+
+def processors(count):
+    """Marks a test method that keeps `count` processors busy (see cases.py);
+    more than a runner's parallel jobs makes it run alone."""
+    def mark(test):
+        test.processors = count
+        return test
+    return mark
+
+
 def stockfish_available():
-    return os.access(STOCKFISH, os.X_OK) or shutil.which("stockfish") is not None
+    return os.access(STOCKFISH, os.X_OK)
 
 
 def book_available():
@@ -77,8 +102,12 @@ NO_BOOK = "no opening book: ../shared/data/books/gm2001.bin is not beside the ch
 
 
 def require_stockfish():
-    if not stockfish_available():
-        raise unittest.SkipTest("stockfish is not installed at %s" % STOCKFISH)
+    require(stockfish_available(),
+            "no referee: stockfish is not installed at %s (apt-get install stockfish)" % STOCKFISH)
+
+
+def require_book():
+    require(book_available(), NO_BOOK)
 
 
 class Engine:
@@ -424,8 +453,7 @@ class Referee:
         """With chess960, it judges Chess960: castling is the king taking
         its own rook, FENs name the rooks by file."""
         require_stockfish()
-        path = STOCKFISH if os.access(STOCKFISH, os.X_OK) else shutil.which("stockfish")
-        self.engine = Engine(path, name="stockfish")
+        self.engine = Engine(STOCKFISH, name="stockfish")
         self.engine.send("uci")
         self.engine.expect(r"uciok$")
         if chess960:
@@ -477,14 +505,17 @@ class EngineTestCase(unittest.TestCase):
     """One fresh engine per test, set up with `options`; every test ends with
     a clean quit (status 0) and nothing on standard error, so that the
     sanitizer builds report what they find. With `needs_referee` set, a
-    stockfish referee shared by the class as `referee` (None when stockfish
-    is absent and the referee is optional), judging Chess960 when
-    `chess960` is set."""
+    stockfish referee shared by the class as `referee`, judging Chess960
+    when `chess960` is set: "required" asks for it before any test of the
+    class, "optional" starts it when it is there and leaves the asking to the
+    test that uses it (`require_referee`). `processors` is how many
+    processors a test of the class keeps busy."""
 
     options = (("OwnBook", "false"), ("Hash", "16"))
     needs_referee = None   # None, "optional" or "required"
     chess960 = False
     referee = None
+    processors = 1
 
     @classmethod
     def setUpClass(cls):
@@ -492,6 +523,12 @@ class EngineTestCase(unittest.TestCase):
         if cls.needs_referee == "required" or (cls.needs_referee == "optional"
                                                and stockfish_available()):
             cls.referee = Referee(cls.chess960)
+
+    def require_referee(self):
+        """The referee, or the test ends here as require() says."""
+        if self.referee is None:
+            require_stockfish()
+        return self.referee
 
     @classmethod
     def tearDownClass(cls):

@@ -1,35 +1,56 @@
-"""The one-thread node count is the signature of the search: the bench tool
-gives the same total on every run, and every deliverable (64-bit, 32-bit
-SSE2, 32-bit generic) searching the bench positions through the protocol
-gives that same total."""
+"""The one-thread node count of the bench positions at the default depth is
+the signature of the search. It is pinned in tests/data/bench_signature.txt:
+the bench tool and every deliverable of the tree (64-bit, 32-bit SSE2,
+32-bit generic), searching the bench positions through the protocol and
+through their `bench` argument, must give exactly that number. A change
+that moves the search changes the file in the same commit."""
 
 import os
+import pathlib
 import subprocess
 import unittest
 
-from engine import SANITIZE, SLOW, TIMEOUT, Engine, engine_command
+from engine import SANITIZE, SLOW, TIMEOUT, Engine, engine_command, require
 
-DEPTH = 6 if not SANITIZE else 4
+SIGNATURE_FILE = pathlib.Path(__file__).resolve().parent.parent / "data" / "bench_signature.txt"
+DEPTH = 10   # the bench tool's default depth
+
+
+def signature():
+    return int(SIGNATURE_FILE.read_text())
 
 
 def bench_path():
-    path = os.environ.get("VIREO_BENCH")
-    if not path or not os.access(path, os.X_OK):
-        raise unittest.SkipTest("VIREO_BENCH does not name the built bench tool")
+    path = os.environ.get("VIREO_BENCH", "")
+    require(os.access(path, os.X_OK), "VIREO_BENCH does not name the built bench tool")
     return path
 
 
-def bench_total(path, depth):
-    out = subprocess.run([path, "-d", str(depth)], capture_output=True, text=True,
-                         timeout=600 * SLOW, stdin=subprocess.DEVNULL)
-    last = out.stdout.splitlines()[-1].split()
-    assert out.returncode == 0 and last[1] == "nodes" and last[3] == "nps", out.stdout[-500:]
-    return int(last[0])
+def bench_fens():
+    return subprocess.run([bench_path(), "-l"], capture_output=True, text=True,
+                          check=True).stdout.splitlines()
+
+
+def deliverable(name):
+    """The deliverable of this name in the tree of the engine under test.
+    A 64-bit tree builds the two 32-bit ones beside its own, when it has a
+    32-bit compiler; a 32-bit tree builds only its own."""
+    main = os.environ.get("VIREO_ENGINE", "")
+    require(main, "VIREO_ENGINE is not set: it must name the built engine")
+    path = os.path.join(os.path.dirname(main), name)
+    own = os.path.basename(main)
+    if name != own and own != "vireo_x64":
+        raise unittest.SkipTest("%s is not built in a tree of %s" % (name, own))
+    if name != own and SANITIZE:
+        raise unittest.SkipTest("a sanitized tree builds only %s" % own)
+    require(os.access(path, os.X_OK),
+            "%s is not built: no 32-bit compiler (apt-get install g++-multilib)" % name)
+    return path
 
 
 def deliverables():
-    """The engines of this build tree: the one under test and, in a 64-bit
-    tree, the two 32-bit builds beside it."""
+    """The engines built in this tree: the one under test and, in a 64-bit
+    tree, the 32-bit ones beside it (the tests above ask for each by name)."""
     main = os.environ["VIREO_ENGINE"]
     folder = os.path.dirname(main)
     paths = [main]
@@ -40,7 +61,9 @@ def deliverables():
     return paths
 
 
-def protocol_total(path, fens, depth):
+def protocol_total(path, fens):
+    """The nodes of a depth-limited search of every position, each from a
+    fresh table, as a controller reads them from the closing info lines."""
     with Engine(path, skip_banner=True) as engine:
         engine.setoption("Hash", 16)
         engine.setoption("OwnBook", "false")
@@ -48,15 +71,11 @@ def protocol_total(path, fens, depth):
         total = 0
         for fen in fens:
             engine.send("ucinewgame", "position fen " + fen)
-            search = engine.go("depth %d" % depth, timeout=TIMEOUT * 10)
+            search = engine.go("depth %d" % DEPTH, timeout=TIMEOUT * 10)
             total += search.final_nodes()
         engine.send("quit")
         engine.wait()
     return total
-
-
-# The one-thread node total at the default depth.
-SIGNATURE = 5368074
 
 
 def run_engine_bench(path, *args):
@@ -81,7 +100,7 @@ class EngineBenchArgument(unittest.TestCase):
             with self.subTest(engine=os.path.basename(engine)):
                 status, lines, err = run_engine_bench(engine)
                 self.assertEqual(status, 0, err)
-                self.assertRegex(lines[-1], r"^%d nodes \d+ nps$" % SIGNATURE)
+                self.assertRegex(lines[-1], r"^%d nodes \d+ nps$" % signature())
                 self.assertEqual(len(lines), 34, lines)   # 32 positions, time, total
 
     def test_depth_threads_and_table_size(self):
@@ -102,22 +121,28 @@ class EngineBenchArgument(unittest.TestCase):
 
 
 class BenchSignature(unittest.TestCase):
-    def test_repeatable(self):
-        path = bench_path()
-        self.assertEqual(bench_total(path, DEPTH), bench_total(path, DEPTH))
 
-    def test_every_build_searches_the_same_tree(self):
-        path = bench_path()
-        fens = subprocess.run([path, "-l"], capture_output=True, text=True,
-                              check=True).stdout.splitlines()
-        self.assertGreaterEqual(len(fens), 30)
-        expected = bench_total(path, DEPTH)
-        engines = deliverables()
-        if SANITIZE:
-            engines = engines[:1]
-        for engine in engines:
-            with self.subTest(engine=os.path.basename(engine)):
-                self.assertEqual(protocol_total(engine, fens, DEPTH), expected)
+    def test_bench_tool(self):
+        out = subprocess.run([bench_path()], capture_output=True, text=True,
+                             timeout=600 * SLOW, stdin=subprocess.DEVNULL)
+        self.assertEqual(out.returncode, 0, out.stderr)
+        last = out.stdout.splitlines()[-1].split()
+        self.assertEqual((len(last), last[1], last[3]), (4, "nodes", "nps"), out.stdout[-500:])
+        self.assertEqual(int(last[0]), signature(), "the search changed: " + out.stdout[-300:])
+
+    def check_deliverable(self, name):
+        path = deliverable(name)
+        self.assertEqual(protocol_total(path, bench_fens()), signature(),
+                         "%s searches another tree" % name)
+
+    def test_vireo_x64(self):
+        self.check_deliverable("vireo_x64")
+
+    def test_vireo_sse2(self):
+        self.check_deliverable("vireo_sse2")
+
+    def test_vireo(self):
+        self.check_deliverable("vireo")
 
 
 if __name__ == "__main__":

@@ -8,7 +8,7 @@ import struct
 import time
 import unittest
 
-from engine import (BOOK, NO_BOOK, Engine, EngineTestCase, SANITIZE, book_available, score_key,
+from engine import (BOOK, Engine, EngineTestCase, SANITIZE, processors, require_book, score_key,
                     SLOW, TIMEOUT, UCI_MOVE)
 from test_bench import deliverables
 
@@ -49,15 +49,15 @@ class GoTestCase(EngineTestCase):
     needs_referee = "optional"
 
     def assert_legal(self, position, move, ponder=None):
-        """The move (and the ponder move after it) is legal, by stockfish."""
+        """The move (and the ponder move after it) is legal, by stockfish;
+        without the referee the test cannot tell and ends as require() says."""
         self.assertRegex(move, "^%s$" % UCI_MOVE)
-        if self.referee is None:
-            return
+        referee = self.require_referee()
         words = position.split()
         base = position if "moves" in words else position + " moves"
-        self.assertIn(move, self.referee.legal_moves(position), position)
+        self.assertIn(move, referee.legal_moves(position), position)
         if ponder is not None:
-            self.assertIn(ponder, self.referee.legal_moves(base + " " + move),
+            self.assertIn(ponder, referee.legal_moves(base + " " + move),
                           "ponder move after %s in %s" % (move, position))
 
     def assert_reply_follows_pv(self, search):
@@ -276,6 +276,9 @@ class NodeLimitTest(GoTestCase):
         search, nodes = self.node_search(e, 40000, MIDDLEGAME)
         self.assertTrue(40000 <= nodes <= 41000, nodes)
 
+    # Thread 0 ends the search for all threads: the bound holds only while
+    # it is not kept waiting for a processor, so the test runs alone.
+    @processors(16)
     def test_several_threads_count_together(self):
         e = self.engine
         e.setoption("Threads", "4")
@@ -625,6 +628,8 @@ class MultiPVTest(GoTestCase):
 
 class ThreadsTest(GoTestCase):
 
+    processors = 4
+
     def test_four_threads_then_one(self):
         e = self.engine
         for threads in ("4", "1", "4", "20", "2", "2", "0", "1"):
@@ -646,21 +651,24 @@ class ThreadsTest(GoTestCase):
         self.assertEqual(e.wait(), 0)
         self.assertEqual(e.stderr(), "")
 
-    def test_periodic_report_counts_every_thread(self):
-        # The once-a-second report gives thread 0's nodes times the thread
-        # count; more than 16 threads are not used.
+    def test_closing_report_counts_the_workers(self):
+        # The once-a-second report estimates the nodes of all threads as
+        # thread 0's times the thread count; the closing report adds up what
+        # each thread counted. Stopped right after the first periodic
+        # report, the sum reaches about the estimate when the workers search
+        # as fast as thread 0, and about a quarter of it (a sixteenth with
+        # sixteen threads) if thread 0 searched alone.
         e = self.engine
-        for value, threads in (("4", 4), ("20", 16)):
+        for value in ("4", "20"):
             with self.subTest(threads=value):
                 e.setoption("Number of Threads", value)
                 e.send(MIDDLEGAME, "go infinite")
-                lines = e.read_for(2.5 if not SANITIZE else 5.0)
+                match = e.expect(r"info time \d+ nodes (\d+) nps \d+ cpuload", timeout=5 * SLOW)[0]
                 start = e.send("stop")
-                e.finish(start)
-                reports = [int(l.split()[4]) for l in lines if INFO_FORMS[4].match(l)]
-                self.assertTrue(reports, lines[-5:])
-                for nodes in reports:
-                    self.assertEqual(nodes % threads, 0, reports)
+                search = e.finish(start)
+                estimate = int(match.group(1))
+                self.assertGreater(search.final_nodes(), estimate // 2, (search.final_nodes(),
+                                                                        estimate))
 
     def test_thread_count_in_any_letter_case(self):
         e = self.engine
@@ -689,11 +697,15 @@ def square(index):
     return "abcdefgh"[index % 8] + "12345678"[index // 8]
 
 
-@unittest.skipUnless(book_available(), NO_BOOK)
 class BookTest(GoTestCase):
 
     BOOK_LINE = re.compile(r"info multipv 1 depth 1 seldepth 0 score cp 1 time (\d+) nodes 0 "
                            r"pv (%s)$" % UCI_MOVE)
+
+    @classmethod
+    def setUpClass(cls):
+        require_book()
+        super().setUpClass()
 
     def setUp(self):
         super().setUp()

@@ -8,6 +8,8 @@ import sys
 import tempfile
 import unittest
 
+from engine import require
+
 HERE = pathlib.Path(__file__).resolve().parent
 SCRIPT = HERE / "perft_suite.py"
 DATA = HERE.parent / "data"
@@ -20,8 +22,10 @@ def perft_tool():
     return os.environ.get("VIREO_PERFT")
 
 
-@unittest.skipUnless(perft_tool(), "VIREO_PERFT is not set (path of the built vireo_perft)")
 class PerftSuiteTest(unittest.TestCase):
+    def setUp(self):
+        require(perft_tool(), "VIREO_PERFT is not set (path of the built vireo_perft)")
+
     def run_script(self, *args):
         return subprocess.run([sys.executable, str(SCRIPT), perft_tool(), *args],
                               capture_output=True, text=True, timeout=850)

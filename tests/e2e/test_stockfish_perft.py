@@ -18,7 +18,8 @@ import subprocess
 import threading
 import unittest
 
-STOCKFISH = "/usr/games/stockfish"
+from engine import STOCKFISH, require, require_stockfish
+
 HERE = pathlib.Path(__file__).resolve().parent
 EPD = HERE.parent / "data" / "perft.epd"
 EPD960 = HERE.parent / "data" / "perft960.epd"
@@ -161,13 +162,11 @@ def castling_moves(fen, moves):
             and row["abcdefgh".index(m[0])] == king and row["abcdefgh".index(m[2])] == rook]
 
 
-@unittest.skipUnless(os.access(STOCKFISH, os.X_OK),
-                     f"{STOCKFISH} is missing (apt-get install stockfish) - no reference perft")
-@unittest.skipUnless(os.environ.get("VIREO_PERFT"),
-                     "VIREO_PERFT is not set (path of the built vireo_perft)")
 class StockfishPerftTest(unittest.TestCase):
     def setUp(self):
-        self.perft = os.environ["VIREO_PERFT"]
+        require_stockfish()
+        self.perft = os.environ.get("VIREO_PERFT", "")
+        require(self.perft, "VIREO_PERFT is not set (path of the built vireo_perft)")
 
     def start_stockfish(self, chess960):
         stockfish = Stockfish(STOCKFISH, chess960)

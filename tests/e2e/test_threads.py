@@ -13,6 +13,7 @@ MIDDLEGAME = ("position fen r1bq1rk1/ppp1nppp/4n3/3p3Q/3P4/1BP1B3/PP1N2PP/R4RK1 
 
 class ThreadedSearch(EngineTestCase):
     options = (("Hash", "16"), ("OwnBook", "false"), ("Number of Threads", "4"))
+    processors = 4
 
     def setUp(self):
         super().setUp()

@@ -2,73 +2,78 @@
 controller sees them over the engine's pipes."""
 
 import os
+import re
+import time
 import unittest
 
 from engine import Engine, TIMEOUT, engine_path, run_script
 
 BANNER_LAST = "This is only a test version!"
 
-# Every option in table order: (name, type, default, extra, listed).
-OPTIONS = [
-    ("Hash", "spin", "128", "min 4 max 1024", True),
-    ("Search Time", "spin", "0", "min 0 max 3600", True),
-    ("Search Depth", "spin", "0", "min 0 max 20", True),
-    ("Ponder", "check", "false", "", True),
-    ("OwnBook", "check", "true", "", True),
-    ("BookFile", "string", "performance.bin", "", True),
-    ("MultiPV", "spin", "1", "min 1 max 10", True),
-    ("NullMove Pruning", "combo", "Always", "var Always var Fail High var Never", True),
-    ("NullMove Reduction", "spin", "3", "min 1 max 4", True),
-    ("Verification Search", "combo", "Always", "var Always var Endgame var Never", True),
-    ("Verification Reduction", "spin", "5", "min 1 max 6", True),
-    ("History Pruning", "check", "true", "", True),
-    ("History Threshold", "spin", "70", "min 0 max 100", True),
-    ("Futility Pruning", "check", "true", "", True),
-    ("Futility Margin", "spin", "100", "min 0 max 500", True),
-    ("Extended Futility Margin", "spin", "200", "min 0 max 900", True),
-    ("Delta Pruning", "check", "true", "", True),
-    ("Delta Margin", "spin", "50", "min 0 max 500", True),
-    ("Quiescence Check Plies", "spin", "1", "min 0 max 2", True),
-    ("Material", "spin", "100", "min 0 max 400", True),
-    ("Piece Activity", "spin", "100", "min 0 max 400", True),
-    ("Piece Square Activity", "spin", "100", "min 0 max 400", True),
-    ("King Safety", "spin", "100", "min 0 max 400", True),
-    ("Pawn Structure", "spin", "100", "min 0 max 400", True),
-    ("Passed Pawns", "spin", "100", "min 0 max 400", True),
-    ("Vireo Lazy Eval", "check", "true", "", True),
-    ("Vireo Lazy Eval Margin", "spin", "200", "min 0 max 900", True),
-    ("Vireo Lazy Eval Mobility Margin", "spin", "125", "min 0 max 900", True),
-    ("Vireo Exchange Bonus", "spin", "20", "min 0 max 100", False),
-    ("Vireo King Pawn Endgame Bonus", "spin", "30", "min 0 max 100", True),
-    ("Vireo Rook Pawn Endgame Penalty", "spin", "10", "min 0 max 100", True),
-    ("Number of Threads", "spin", "1", "min 1 max 16", True),
-    # after the table, the names and controls controllers expect
-    ("Threads", "spin", "1", "min 1 max 16", True),
-    ("Move Overhead", "spin", "0", "min 0 max 5000", True),
-    ("Clear Hash", "button", "", "", True),
-    ("UCI_Chess960", "check", "false", "", True),
+# The uci reply's option lines as a controller reads them, in order: the 31
+# listed options of the engine's own table at their defaults ("Vireo
+# Exchange Bonus" is settable but not listed), then the names and controls
+# controllers expect.
+LISTED_OPTIONS = [
+    "option name Hash type spin default 128 min 4 max 1024",
+    "option name Search Time type spin default 0 min 0 max 3600",
+    "option name Search Depth type spin default 0 min 0 max 20",
+    "option name Ponder type check default false",
+    "option name OwnBook type check default true",
+    "option name BookFile type string default performance.bin",
+    "option name MultiPV type spin default 1 min 1 max 10",
+    "option name NullMove Pruning type combo default Always var Always var Fail High var Never",
+    "option name NullMove Reduction type spin default 3 min 1 max 4",
+    "option name Verification Search type combo default Always var Always var Endgame var Never",
+    "option name Verification Reduction type spin default 5 min 1 max 6",
+    "option name History Pruning type check default true",
+    "option name History Threshold type spin default 70 min 0 max 100",
+    "option name Futility Pruning type check default true",
+    "option name Futility Margin type spin default 100 min 0 max 500",
+    "option name Extended Futility Margin type spin default 200 min 0 max 900",
+    "option name Delta Pruning type check default true",
+    "option name Delta Margin type spin default 50 min 0 max 500",
+    "option name Quiescence Check Plies type spin default 1 min 0 max 2",
+    "option name Material type spin default 100 min 0 max 400",
+    "option name Piece Activity type spin default 100 min 0 max 400",
+    "option name Piece Square Activity type spin default 100 min 0 max 400",
+    "option name King Safety type spin default 100 min 0 max 400",
+    "option name Pawn Structure type spin default 100 min 0 max 400",
+    "option name Passed Pawns type spin default 100 min 0 max 400",
+    "option name Vireo Lazy Eval type check default true",
+    "option name Vireo Lazy Eval Margin type spin default 200 min 0 max 900",
+    "option name Vireo Lazy Eval Mobility Margin type spin default 125 min 0 max 900",
+    "option name Vireo King Pawn Endgame Bonus type spin default 30 min 0 max 100",
+    "option name Vireo Rook Pawn Endgame Penalty type spin default 10 min 0 max 100",
+    "option name Number of Threads type spin default 1 min 1 max 16",
+    "option name Threads type spin default 1 min 1 max 16",
+    "option name Move Overhead type spin default 0 min 0 max 5000",
+    "option name Clear Hash type button",
+    "option name UCI_Chess960 type check default false",
 ]
 THREAD_OPTIONS = ("Number of Threads", "Threads")   # one setting, two names
 
+# An option line: the name, the default shown and what follows it (the range
+# of a spin, the choices of a combo).
+OPTION_LINE = re.compile(r"(option name (.+?) type \S+ default )(.*?)((?: min \S+ max \S+| var .*)?)$")
+
 
 def option_lines(values=None):
-    """The option lines of a uci reply, the current values overriding the
-    defaults by name."""
+    """The option lines of a uci reply, with the current values of `values`
+    (by name) shown instead of the defaults; the two thread options always
+    show the same value."""
     values = dict(values or {})
     for name in THREAD_OPTIONS:
         if name in values:
             values.update((other, values[name]) for other in THREAD_OPTIONS)
     lines = []
-    for name, kind, default, extra, listed in OPTIONS:
-        if not listed:
+    for line in LISTED_OPTIONS:
+        match = OPTION_LINE.match(line)
+        if match is None:   # a button shows no value
+            lines.append(line)
             continue
-        if kind == "button":
-            lines.append("option name %s type button" % name)
-            continue
-        line = "option name %s type %s default %s" % (name, kind, values.get(name, default))
-        if extra:
-            line += " " + extra
-        lines.append(line)
+        head, name, default, tail = match.groups()
+        lines.append(head + values.get(name, default) + tail)
     return lines
 
 
@@ -100,11 +105,6 @@ class StartupTest(unittest.TestCase):
         self.assertIn("280613", out[0])
         self.assertEqual(out[2], BANNER_LAST)
         self.assertEqual(out[3:], uci_reply())
-        # The 31 options of the engine's own table come first, the
-        # conventional names after them.
-        names = [line.split(" type ")[0][len("option name "):] for line in out[5:-1]]
-        self.assertEqual(names[30:], ["Number of Threads", "Threads", "Move Overhead",
-                                      "Clear Hash", "UCI_Chess960"])
 
     def test_banner_comes_alone_before_any_command(self):
         with Engine(skip_banner=False) as e:
@@ -369,16 +369,23 @@ class ControllerOptionsTest(unittest.TestCase):
     """The options controllers and testing frameworks set by their usual
     names: Threads, Move Overhead, Clear Hash."""
 
-    def thread_count(self, e):
-        """Threads of the engine process, as the system counts them."""
-        return len(os.listdir("/proc/%d/task" % e.proc.pid))
+    def thread_count(self, e, expected):
+        """Threads of the engine process, as the system counts them, once
+        they are `expected` or after a few seconds: a worker that has said
+        it ended may take a moment to be gone."""
+        deadline = time.monotonic() + 5.0
+        while True:
+            count = len(os.listdir("/proc/%d/task" % e.proc.pid))
+            if count == expected or time.monotonic() > deadline:
+                return count
+            time.sleep(0.02)
 
     @unittest.skipUnless(os.path.isdir("/proc/self/task"), "no /proc to count threads")
     def test_threads_and_number_of_threads_are_one_setting(self):
         with Engine() as e:
             e.setoption("OwnBook", "false")
             e.isready()
-            self.assertEqual(self.thread_count(e), 1)
+            self.assertEqual(self.thread_count(e, 1), 1)
             for line, count in (("setoption name Threads value 4", 4),
                                 ("setoption name Number of Threads value 2", 2),
                                 ("setoption name threads value 3", 3),
@@ -387,7 +394,7 @@ class ControllerOptionsTest(unittest.TestCase):
                     e.send(line)
                     e.isready()
                     # the search threads are the process's threads
-                    self.assertEqual(self.thread_count(e), count)
+                    self.assertEqual(self.thread_count(e, count), count)
                     shown = [l for l in e.uci() if "Threads type spin" in l]
                     value = line.split()[-1]
                     self.assertEqual(shown, [
@@ -426,7 +433,9 @@ class ControllerOptionsTest(unittest.TestCase):
     def test_move_overhead_comes_off_the_move_time(self):
         with Engine() as e:
             e.setoption("OwnBook", "false")
+            e.setoption("Hash", "16")
             e.setoption("Move Overhead", "600")
+            e.isready()     # the tables are built before the clock runs
             search = e.go("movetime 1000", "position startpos")
             self.assertGreaterEqual(search.elapsed, 0.38)
             self.assertLess(search.elapsed, 0.9)

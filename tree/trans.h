@@ -4,6 +4,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "base/threads.h"
+
 // One 16-byte entry in two words, each read and written as a relaxed
 // atomic: `lock` holds the position key XORed with `data`, so a lookup
 // that meets the two halves of different stores sees a key that does not
@@ -38,16 +40,20 @@ struct trans_totals_t {
     uint64_t probes, probe_hits, stores, store_hits, store_collisions;
 };
 
-constexpr int TransThreads = 16;
-
 struct trans {
     entry_t* entries;
     uint32_t entry_count;
     uint32_t index_mask;
     int date;
     int date_age[16];
-    trans_stats_t stats[TransThreads];
+    trans_stats_t stats[MaxThreads];
 };
+
+// The bound a stored value is: the true value is at most it (upper), at
+// least it (lower), or it (exact). The two bits also serve as a mask.
+constexpr int BoundUpper = 1;
+constexpr int BoundLower = 2;
+constexpr int BoundExact = 3;
 
 constexpr int TransMaxMegabytes = 1024;
 constexpr int TransClusterSize = 4;

@@ -9,10 +9,10 @@
 #include <sys/mman.h>
 #endif
 
+#include "base/option.h"
+#include "base/send.h"
+#include "base/util.h"
 #include "board/move.h"
-#include "shell/option.h"
-#include "shell/protocol.h"
-#include "shell/util.h"
 
 trans Trans[1];
 

@@ -3,7 +3,7 @@
 
 #include "option.h"
 
-#include "protocol.h"
+#include "send.h"
 #include "util.h"
 
 option_t Option[] = {
@@ -102,6 +102,8 @@ const char* option_get(const char name[]) {
 const char* option_get_string(const char name[]) { return option_get(name); }
 
 int option_get_int(const char name[]) { return my_atoi(option_get(name)); }
+
+int option_get_weight(const char name[]) { return (option_get_int(name) * 256 + 50) / 100; }
 
 bool option_get_bool(const char name[]) {
     const char* value = option_get(name);

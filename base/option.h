@@ -18,6 +18,8 @@ bool option_set(const char name[], const char value[]);
 const char* option_get(const char name[]);
 const char* option_get_string(const char name[]);
 int option_get_int(const char name[]);
+// A percentage option as a weight in 256ths, rounded: 100 gives 256.
+int option_get_weight(const char name[]);
 bool option_get_bool(const char name[]);
 // True for a known option of the button type (set by its name alone).
 bool option_is_button(const char name[]);

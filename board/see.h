@@ -2,6 +2,6 @@
 // destination square, both sides recapturing with their least valuable man.
 #pragma once
 
-#include "board/board.h"
+#include "board.h"
 
 int see_move(int move, const board_t* board);

@@ -4,9 +4,9 @@
 
 #include "see.h"
 
-#include "board/attack.h"
-#include "board/move.h"
-#include "board/value.h"
+#include "attack.h"
+#include "move.h"
+#include "value.h"
 
 namespace {
 

@@ -1,0 +1,5 @@
+// The search thread count.
+
+#include "threads.h"
+
+int NumberThreads = 1;

@@ -1,0 +1,46 @@
+#!/usr/bin/env python3
+"""Lists the end-to-end test cases, one a line: its unittest name and the
+number of processors it keeps busy (the attribute `processors` of the test
+method or else of its class, 1 when absent), so that a test runner can run
+each case on its own and give the multi-threaded ones room.
+
+Run from this folder. Exits with status 1, after the traceback, when a test
+script cannot be loaded: its cases must not silently go missing."""
+
+import importlib
+import pathlib
+import sys
+import traceback
+import unittest
+
+HERE = pathlib.Path(__file__).resolve().parent
+
+
+def cases(suite):
+    for item in suite:
+        if isinstance(item, unittest.TestSuite):
+            yield from cases(item)
+        else:
+            yield item
+
+
+def main():
+    sys.path.insert(0, str(HERE))
+    loader = unittest.TestLoader()
+    lines = []
+    for script in sorted(HERE.glob("test_*.py")):
+        try:
+            module = importlib.import_module(script.stem)
+        except Exception:
+            traceback.print_exc()
+            return 1
+        for case in cases(loader.loadTestsFromModule(module)):
+            method = getattr(case, case._testMethodName, None)
+            processors = getattr(method, "processors", getattr(case, "processors", 1))
+            lines.append("%s %d" % (case.id(), processors))
+    print("\n".join(lines))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,29 @@
+// The search control's hooks: the only calls that run from a lower folder
+// up to a higher one. search/search.cpp defines them; the tree search
+// calls them.
+//
+// Why they run up: the search control drives the tree search, yet at
+// three points the tree search must hand control back to it. Every node
+// counts towards the periodic check, which on thread 0 serves the
+// commands that arrive during a search, enforces the limits and may
+// abandon the whole search; and the root search reports each move it
+// starts and each new best line, which thread 0 prints and the time rules
+// read. Declared here, at the level of their callers, they leave every
+// include pointing down. Keep this header to these three calls.
+//
+// The non-local exit: search_check need not return. A thread that must
+// stop leaves its search with longjmp to the setjmp in search_smp,
+// skipping at once every frame between them: the root search, the
+// full-width and quiescence searches with all their steps, the node head
+// and the periodic check itself. None of those frames may hold an object
+// with a destructor (a lock guard, a container, a scoped timer or file):
+// the jump would skip the destructor, which C++ leaves undefined. They
+// hold plain records only (boards, lists, pickers, undo records).
+#pragma once
+
+// The periodic check, every poll_interval nodes of a thread.
+void search_check(int thread);
+// The root search starts a move, or finds that a move may become best.
+void search_update_root(int thread);
+// The root search has a new best line (SearchBest of the thread).
+void search_update_best(int thread);
