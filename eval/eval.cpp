@@ -422,9 +422,13 @@ template <bool Explain> struct sums_t {
 template <bool Explain>
 int evaluate(const board_t* board, int alpha, int beta, int thread, eval_terms_t* terms) {
     material_info_t mat;
-    pawn_info_t pawn;
     material_get_info(&mat, board, thread);
-    pawn_get_info(&pawn, board, thread);
+    // The pawn record is a table probe, often a cache miss, and the first
+    // lazy exit comes before the pawn terms: it is read after that exit
+    // unless the draw rules of this material need it sooner.
+    pawn_info_t pawn{};
+    const bool pawns_first = recog_scale_reads_pawns(&mat);
+    if (pawns_first) pawn_get_info(&pawn, board, thread);
     sums_t<Explain> sums(terms);
     sums.add(&eval_terms_t::material, mat.opening, mat.endgame);
     sums.add(&eval_terms_t::pst, board->pst_opening, board->pst_endgame);
@@ -451,6 +455,7 @@ int evaluate(const board_t* board, int alpha, int beta, int thread, eval_terms_t
         return sums.result(value);
     }
 
+    if (!pawns_first) pawn_get_info(&pawn, board, thread);
     sums.add(&eval_terms_t::pawn, pawn.opening, pawn.endgame);
     const int king = weighted(king_safety(board, &mat, White), king_safety(board, &mat, Black),
                               KingSafetyWeight);
