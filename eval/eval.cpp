@@ -149,12 +149,14 @@ score_t patterns(const board_t* board) {
         }
     }
     for (const trapped_rook_t& r : TrappedRooks) {
-        const bool king =
-            on(board, r.king_squares[0], r.king) || on(board, r.king_squares[1], r.king);
-        const bool rook = on(board, r.rook_squares[0], r.rook) ||
-                          on(board, r.rook_squares[1], r.rook) ||
-                          on(board, r.rook_squares[2], r.rook);
-        if (king && rook) score.add(r.value, 0);
+        // The king's square is known: the rook's squares are read only when
+        // the king stands beside them.
+        const int king = king_square(board, piece_colour(r.king));
+        if (king != r.king_squares[0] && king != r.king_squares[1]) continue;
+        if (on(board, r.rook_squares[0], r.rook) || on(board, r.rook_squares[1], r.rook) ||
+            on(board, r.rook_squares[2], r.rook)) {
+            score.add(r.value, 0);
+        }
     }
     return score;
 }
@@ -163,9 +165,11 @@ score_t patterns(const board_t* board) {
 
 bool attacked_by_pawn(const board_t* board, int square, int colour) {
     // A pawn of `colour` attacks `square` from behind it, seen from that colour.
+    // Both squares are read and compared without a branch: which one holds
+    // the pawn, if any, is hard to predict.
     const int inc = PawnMoveInc[colour];
     const int pawn = PawnMake[colour];
-    return board->squares[square - inc - 1] == pawn || board->squares[square - inc + 1] == pawn;
+    return (board->squares[square - inc - 1] == pawn) | (board->squares[square - inc + 1] == pawn);
 }
 
 int ray_mobility(const board_t* board, int from, int inc, int me) {
@@ -176,8 +180,8 @@ int ray_mobility(const board_t* board, int from, int inc, int me) {
 }
 
 int knight_outpost(const board_t* board, int sq, int me, int opp) {
-    if (attacked_by_pawn(board, sq, opp)) return 0;
     const int base = KnightOutpostMatrix[me][SquareTo64[sq]];
+    if (base == 0 || attacked_by_pawn(board, sq, opp)) return 0;
     const int inc = PawnMoveInc[me];
     const int pawn = PawnMake[me];
     const int protectors =
@@ -209,7 +213,7 @@ score_t activity(const board_t* board, const material_info_t* mat, const pawn_in
 #pragma GCC unroll 8
             for (int dir = 0; KnightInc[dir] != 0; dir++) {
                 const int to = sq + KnightInc[dir];
-                if (!attacked_by_pawn(board, to, opp)) mob += MobUnit[me][board->squares[to]];
+                mob += MobUnit[me][board->squares[to]] & !attacked_by_pawn(board, to, opp);
             }
             score.add(knight_mob_opening[mob], knight_mob_endgame[mob]);
             score.add(knight_outpost(board, sq, me, opp), 0);
@@ -279,12 +283,43 @@ int storm_around(const board_t* board, int file, int me) {
     return storm;
 }
 
+// The shelter of a king square by its own pawns alone, without the storm.
+int pawn_shelter(const board_t* board, int square, int colour) {
+    const int file = square_file(square);
+    const int mask = BitGE[square_rank_relative(square, colour)];
+    const int* own = board->pawn_file_bits[colour];
+    int penalty = shelter_file(own, file, mask, PawnShelterFront);
+    switch (file) {
+        case FileA: penalty += shelter_file(own, FileB, mask, PawnShelterOpenSide); break;
+        case FileB:
+        case FileC:
+            penalty += shelter_file(own, file - 1, mask, PawnShelterClosedSide) +
+                       shelter_file(own, file + 1, mask, PawnShelterOpenSide);
+            break;
+        case FileD:
+        case FileE:
+            penalty += shelter_file(own, file - 1, mask, PawnShelterClosedSide) +
+                       shelter_file(own, file + 1, mask, PawnShelterClosedSide);
+            break;
+        case FileF:
+        case FileG:
+            penalty += shelter_file(own, file - 1, mask, PawnShelterOpenSide) +
+                       shelter_file(own, file + 1, mask, PawnShelterClosedSide);
+            break;
+        default: penalty += shelter_file(own, FileG, mask, PawnShelterOpenSide); break;
+    }
+    return penalty == 0 ? ShelterPerfect : penalty;
+}
+
 int king_safety(const board_t* board, const material_info_t* mat, int me) {
     if ((mat->side_flags[me] & KingSafetyFlag) == 0) return 0;
     const int opp = colour_opp(me);
     const int king = king_square(board, me);
 
-    const int s0 = shelter_square(board, king, me);
+    // The storm of the king's files counts in its own square's shelter and
+    // once more on its own.
+    const int storm = storm_around(board, square_file(king), me);
+    const int s0 = pawn_shelter(board, king, me) + storm;
     int best = s0;
     const int flags = board->castle_flags;
     const int king_side = me == White ? FlagsWhiteKingCastle : FlagsBlackKingCastle;
@@ -298,7 +333,7 @@ int king_safety(const board_t* board, const material_info_t* mat, int me) {
         if (shelter < best) best = shelter;
     }
     int penalty = (s0 + best) / 2;
-    penalty += storm_around(board, square_file(king), me);
+    penalty += storm;
     int score = -penalty;
 
     int attackers = 0, units = 0;
@@ -538,29 +573,5 @@ int eval_explain(const board_t* board, int thread, eval_terms_t* terms) {
 }
 
 int shelter_square(const board_t* board, int square, int colour) {
-    const int file = square_file(square);
-    const int mask = BitGE[square_rank_relative(square, colour)];
-    const int* own = board->pawn_file_bits[colour];
-    int penalty = shelter_file(own, file, mask, PawnShelterFront);
-    switch (file) {
-        case FileA: penalty += shelter_file(own, FileB, mask, PawnShelterOpenSide); break;
-        case FileB:
-        case FileC:
-            penalty += shelter_file(own, file - 1, mask, PawnShelterClosedSide) +
-                       shelter_file(own, file + 1, mask, PawnShelterOpenSide);
-            break;
-        case FileD:
-        case FileE:
-            penalty += shelter_file(own, file - 1, mask, PawnShelterClosedSide) +
-                       shelter_file(own, file + 1, mask, PawnShelterClosedSide);
-            break;
-        case FileF:
-        case FileG:
-            penalty += shelter_file(own, file - 1, mask, PawnShelterOpenSide) +
-                       shelter_file(own, file + 1, mask, PawnShelterClosedSide);
-            break;
-        default: penalty += shelter_file(own, FileG, mask, PawnShelterOpenSide); break;
-    }
-    if (penalty == 0) penalty = ShelterPerfect;
-    return penalty + storm_around(board, file, colour);
+    return pawn_shelter(board, square, colour) + storm_around(board, square_file(square), colour);
 }
