@@ -383,6 +383,10 @@ score_t passed_pawns(const board_t* board, const pawn_info_t* pawn, int me) {
         const int prom = PromoteRank[me] | file;
 
         score.add(quad(10, 70, rank), 0);
+        score.add(0, 20);
+        // The endgame bonus below grows with the rank and is nothing this
+        // far back: the exchange and the kings need not be looked at.
+        if (quad_is_low(rank)) continue;
         int value = 0;
         if (board->piece_count[opp] == 1 && unstoppable(board, me, sq, rank, prom)) {
             value = UnstoppablePasser;
@@ -391,7 +395,6 @@ score_t passed_pawns(const board_t* board, const pawn_info_t* pawn, int me) {
         } else {
             value = FreePasser;
         }
-        score.add(0, 20);
         value += 20 * distance(ahead, king_square(board, opp)) -
                  5 * distance(ahead, king_square(board, me));
         if (value > 0) score.add(0, quad(0, value, rank));
