@@ -200,14 +200,17 @@ score_t activity(const board_t* board, const material_info_t* mat, const pawn_in
     const int forward = PawnMoveInc[me];
     score_t score;
     int space_count = 0, space_weight = 0;
+    // The seventh rank counts while enemy pawns stand on it or it confines
+    // the enemy king; that holds for every piece or for none.
+    const bool seventh_counts = (pawn->pawn_flags[opp] & SecondRankPawnFlag) != 0 ||
+                                square_rank_relative(opp_king, me) > Rank6;
 
     for (const int* ptr = &board->piece_list[me][1]; *ptr != NoSquare; ptr++) {
         const int sq = *ptr;
         const int piece = board->squares[sq];
         const int rank = square_rank_relative(sq, me);
         const bool enemy_half = rank >= Rank5;
-        const bool seventh = rank == Rank7 && ((pawn->pawn_flags[opp] & SecondRankPawnFlag) != 0 ||
-                                               square_rank_relative(opp_king, me) > Rank6);
+        const bool seventh = rank == Rank7 && seventh_counts;
         if (piece_is_knight(piece)) {
             int mob = 0;
 #pragma GCC unroll 8
