@@ -149,12 +149,14 @@ score_t patterns(const board_t* board) {
         }
     }
     for (const trapped_rook_t& r : TrappedRooks) {
-        const bool king =
-            on(board, r.king_squares[0], r.king) || on(board, r.king_squares[1], r.king);
-        const bool rook = on(board, r.rook_squares[0], r.rook) ||
-                          on(board, r.rook_squares[1], r.rook) ||
-                          on(board, r.rook_squares[2], r.rook);
-        if (king && rook) score.add(r.value, 0);
+        // The king's square is known: the rook's squares are read only when
+        // the king stands beside them.
+        const int king = king_square(board, piece_colour(r.king));
+        if (king != r.king_squares[0] && king != r.king_squares[1]) continue;
+        if (on(board, r.rook_squares[0], r.rook) || on(board, r.rook_squares[1], r.rook) ||
+            on(board, r.rook_squares[2], r.rook)) {
+            score.add(r.value, 0);
+        }
     }
     return score;
 }
@@ -163,9 +165,11 @@ score_t patterns(const board_t* board) {
 
 bool attacked_by_pawn(const board_t* board, int square, int colour) {
     // A pawn of `colour` attacks `square` from behind it, seen from that colour.
+    // Both squares are read and compared without a branch: which one holds
+    // the pawn, if any, is hard to predict.
     const int inc = PawnMoveInc[colour];
     const int pawn = PawnMake[colour];
-    return board->squares[square - inc - 1] == pawn || board->squares[square - inc + 1] == pawn;
+    return (board->squares[square - inc - 1] == pawn) | (board->squares[square - inc + 1] == pawn);
 }
 
 int ray_mobility(const board_t* board, int from, int inc, int me) {
@@ -176,8 +180,8 @@ int ray_mobility(const board_t* board, int from, int inc, int me) {
 }
 
 int knight_outpost(const board_t* board, int sq, int me, int opp) {
-    if (attacked_by_pawn(board, sq, opp)) return 0;
     const int base = KnightOutpostMatrix[me][SquareTo64[sq]];
+    if (base == 0 || attacked_by_pawn(board, sq, opp)) return 0;
     const int inc = PawnMoveInc[me];
     const int pawn = PawnMake[me];
     const int protectors =
@@ -196,20 +200,23 @@ score_t activity(const board_t* board, const material_info_t* mat, const pawn_in
     const int forward = PawnMoveInc[me];
     score_t score;
     int space_count = 0, space_weight = 0;
+    // The seventh rank counts while enemy pawns stand on it or it confines
+    // the enemy king; that holds for every piece or for none.
+    const bool seventh_counts = (pawn->pawn_flags[opp] & SecondRankPawnFlag) != 0 ||
+                                square_rank_relative(opp_king, me) > Rank6;
 
     for (const int* ptr = &board->piece_list[me][1]; *ptr != NoSquare; ptr++) {
         const int sq = *ptr;
         const int piece = board->squares[sq];
         const int rank = square_rank_relative(sq, me);
         const bool enemy_half = rank >= Rank5;
-        const bool seventh = rank == Rank7 && ((pawn->pawn_flags[opp] & SecondRankPawnFlag) != 0 ||
-                                               square_rank_relative(opp_king, me) > Rank6);
+        const bool seventh = rank == Rank7 && seventh_counts;
         if (piece_is_knight(piece)) {
             int mob = 0;
 #pragma GCC unroll 8
             for (int dir = 0; KnightInc[dir] != 0; dir++) {
                 const int to = sq + KnightInc[dir];
-                if (!attacked_by_pawn(board, to, opp)) mob += MobUnit[me][board->squares[to]];
+                mob += MobUnit[me][board->squares[to]] & !attacked_by_pawn(board, to, opp);
             }
             score.add(knight_mob_opening[mob], knight_mob_endgame[mob]);
             score.add(knight_outpost(board, sq, me, opp), 0);
@@ -279,12 +286,43 @@ int storm_around(const board_t* board, int file, int me) {
     return storm;
 }
 
+// The shelter of a king square by its own pawns alone, without the storm.
+int pawn_shelter(const board_t* board, int square, int colour) {
+    const int file = square_file(square);
+    const int mask = BitGE[square_rank_relative(square, colour)];
+    const int* own = board->pawn_file_bits[colour];
+    int penalty = shelter_file(own, file, mask, PawnShelterFront);
+    switch (file) {
+        case FileA: penalty += shelter_file(own, FileB, mask, PawnShelterOpenSide); break;
+        case FileB:
+        case FileC:
+            penalty += shelter_file(own, file - 1, mask, PawnShelterClosedSide) +
+                       shelter_file(own, file + 1, mask, PawnShelterOpenSide);
+            break;
+        case FileD:
+        case FileE:
+            penalty += shelter_file(own, file - 1, mask, PawnShelterClosedSide) +
+                       shelter_file(own, file + 1, mask, PawnShelterClosedSide);
+            break;
+        case FileF:
+        case FileG:
+            penalty += shelter_file(own, file - 1, mask, PawnShelterOpenSide) +
+                       shelter_file(own, file + 1, mask, PawnShelterClosedSide);
+            break;
+        default: penalty += shelter_file(own, FileG, mask, PawnShelterOpenSide); break;
+    }
+    return penalty == 0 ? ShelterPerfect : penalty;
+}
+
 int king_safety(const board_t* board, const material_info_t* mat, int me) {
     if ((mat->side_flags[me] & KingSafetyFlag) == 0) return 0;
     const int opp = colour_opp(me);
     const int king = king_square(board, me);
 
-    const int s0 = shelter_square(board, king, me);
+    // The storm of the king's files counts in its own square's shelter and
+    // once more on its own.
+    const int storm = storm_around(board, square_file(king), me);
+    const int s0 = pawn_shelter(board, king, me) + storm;
     int best = s0;
     const int flags = board->castle_flags;
     const int king_side = me == White ? FlagsWhiteKingCastle : FlagsBlackKingCastle;
@@ -298,7 +336,7 @@ int king_safety(const board_t* board, const material_info_t* mat, int me) {
         if (shelter < best) best = shelter;
     }
     int penalty = (s0 + best) / 2;
-    penalty += storm_around(board, square_file(king), me);
+    penalty += storm;
     int score = -penalty;
 
     int attackers = 0, units = 0;
@@ -348,6 +386,10 @@ score_t passed_pawns(const board_t* board, const pawn_info_t* pawn, int me) {
         const int prom = PromoteRank[me] | file;
 
         score.add(quad(10, 70, rank), 0);
+        score.add(0, 20);
+        // The endgame bonus below grows with the rank and is nothing this
+        // far back: the exchange and the kings need not be looked at.
+        if (quad_is_low(rank)) continue;
         int value = 0;
         if (board->piece_count[opp] == 1 && unstoppable(board, me, sq, rank, prom)) {
             value = UnstoppablePasser;
@@ -356,7 +398,6 @@ score_t passed_pawns(const board_t* board, const pawn_info_t* pawn, int me) {
         } else {
             value = FreePasser;
         }
-        score.add(0, 20);
         value += 20 * distance(ahead, king_square(board, opp)) -
                  5 * distance(ahead, king_square(board, me));
         if (value > 0) score.add(0, quad(0, value, rank));
@@ -422,9 +463,13 @@ template <bool Explain> struct sums_t {
 template <bool Explain>
 int evaluate(const board_t* board, int alpha, int beta, int thread, eval_terms_t* terms) {
     material_info_t mat;
-    pawn_info_t pawn;
     material_get_info(&mat, board, thread);
-    pawn_get_info(&pawn, board, thread);
+    // The pawn record is a table probe, often a cache miss, and the first
+    // lazy exit comes before the pawn terms: it is read after that exit
+    // unless the draw rules of this material need it sooner.
+    pawn_info_t pawn{};
+    const bool pawns_first = recog_scale_reads_pawns(&mat);
+    if (pawns_first) pawn_get_info(&pawn, board, thread);
     sums_t<Explain> sums(terms);
     sums.add(&eval_terms_t::material, mat.opening, mat.endgame);
     sums.add(&eval_terms_t::pst, board->pst_opening, board->pst_endgame);
@@ -451,6 +496,7 @@ int evaluate(const board_t* board, int alpha, int beta, int thread, eval_terms_t
         return sums.result(value);
     }
 
+    if (!pawns_first) pawn_get_info(&pawn, board, thread);
     sums.add(&eval_terms_t::pawn, pawn.opening, pawn.endgame);
     const int king = weighted(king_safety(board, &mat, White), king_safety(board, &mat, Black),
                               KingSafetyWeight);
@@ -533,29 +579,5 @@ int eval_explain(const board_t* board, int thread, eval_terms_t* terms) {
 }
 
 int shelter_square(const board_t* board, int square, int colour) {
-    const int file = square_file(square);
-    const int mask = BitGE[square_rank_relative(square, colour)];
-    const int* own = board->pawn_file_bits[colour];
-    int penalty = shelter_file(own, file, mask, PawnShelterFront);
-    switch (file) {
-        case FileA: penalty += shelter_file(own, FileB, mask, PawnShelterOpenSide); break;
-        case FileB:
-        case FileC:
-            penalty += shelter_file(own, file - 1, mask, PawnShelterClosedSide) +
-                       shelter_file(own, file + 1, mask, PawnShelterOpenSide);
-            break;
-        case FileD:
-        case FileE:
-            penalty += shelter_file(own, file - 1, mask, PawnShelterClosedSide) +
-                       shelter_file(own, file + 1, mask, PawnShelterClosedSide);
-            break;
-        case FileF:
-        case FileG:
-            penalty += shelter_file(own, file - 1, mask, PawnShelterOpenSide) +
-                       shelter_file(own, file + 1, mask, PawnShelterClosedSide);
-            break;
-        default: penalty += shelter_file(own, FileG, mask, PawnShelterOpenSide); break;
-    }
-    if (penalty == 0) penalty = ShelterPerfect;
-    return penalty + storm_around(board, file, colour);
+    return pawn_shelter(board, square, colour) + storm_around(board, square_file(square), colour);
 }

@@ -218,6 +218,8 @@ void pawn_free() { free_tables(); }
 
 int quad(int low, int high, int rank) { return low + ((high - low) * Bonus[rank] + 128) / 256; }
 
+bool quad_is_low(int rank) { return Bonus[rank] == 0; }
+
 void pawn_comp_info(pawn_info_t* info, const board_t* board) {
     const colour_score_t white = score_colour(board, White);
     const colour_score_t black = score_colour(board, Black);

@@ -47,3 +47,5 @@ void pawn_get_info(pawn_info_t* info, const board_t* board, int thread);
 // Computes the record without the table.
 void pawn_comp_info(pawn_info_t* info, const board_t* board);
 int quad(int low, int high, int rank);
+// Does quad() give `low` whatever `high`? So it does below the fourth rank.
+bool quad_is_low(int rank);
