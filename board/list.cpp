@@ -40,6 +40,7 @@ void insertion_sort(list_t* list) {
     }
 }
 
+#ifdef __SSE2__
 // The ranks are counted for this many entries at once: one vector compare
 // of theirs against each key in turn.
 constexpr int RankLanes = 4;
@@ -77,23 +78,22 @@ void rank_sort(list_t* list) {
 }
 
 // On the lists of a search, the insertion sort is the quicker one below
-// nine entries (most capture lists), and always where the compares must be
-// made one at a time.
-#ifdef __SSE2__
+// nine entries (most capture lists). Where the compares must be made one at
+// a time it is always the quicker, and the only one built.
 constexpr int RankSortMin = 9;
-#else
-constexpr int RankSortMin = ListSize;
 #endif
 
 } // namespace
 
 void list_sort(list_t* list) {
     assert(list_is_ok(list));
+#ifdef __SSE2__
     if (list->size >= RankSortMin) {
         rank_sort(list);
-    } else {
-        insertion_sort(list);
+        return;
     }
+#endif
+    insertion_sort(list);
 }
 
 bool list_contain(const list_t* list, int move) {
