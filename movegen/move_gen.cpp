@@ -51,23 +51,26 @@ static void add_man_moves(list_t* list, const board_t* board, int from, int opp_
     }
 }
 
-// Moves of the king and the pieces, in list order and direction order.
+// Moves of the king and the pieces, in list order and direction order. The
+// list holds the king, then the pieces from the most valuable kind down
+// (queens, rooks, bishops, knights), so each kind is one run of it.
 template <gen_kind_t Kind> static void add_piece_moves(list_t* list, const board_t* board) {
     const int me = board->side_to_move;
     const int opp_bit = colour_bit(colour_opp(me));
-    for (const int* ptr = board->piece_list[me]; *ptr != NoSquare; ptr++) {
-        const int from = *ptr;
-        switch (piece_kind(board->squares[from])) {
-            case KnightBit:
-                add_man_moves<Kind, false>(list, board, from, opp_bit, KnightInc);
-                break;
-            case BishopBit: add_man_moves<Kind, true>(list, board, from, opp_bit, BishopInc); break;
-            case RookBit: add_man_moves<Kind, true>(list, board, from, opp_bit, RookInc); break;
-            case QueenFlags: add_man_moves<Kind, true>(list, board, from, opp_bit, QueenInc); break;
-            default:
-                add_man_moves<Kind, false>(list, board, from, opp_bit, KingInc);
-                break; // the king
-        }
+    const int* ptr = board->piece_list[me];
+    auto run_of = [&](int kind) { return piece_kind(board->squares[*ptr]) == kind; };
+    add_man_moves<Kind, false>(list, board, *ptr++, opp_bit, KingInc);
+    // The list ends with NoSquare, an off-board square: no queen, rook or
+    // bishop stands there, but its marker shares the knight's bit, so the
+    // knights' run looks for the end itself.
+    for (; run_of(QueenFlags); ptr++)
+        add_man_moves<Kind, true>(list, board, *ptr, opp_bit, QueenInc);
+    for (; run_of(RookBit); ptr++) add_man_moves<Kind, true>(list, board, *ptr, opp_bit, RookInc);
+    for (; run_of(BishopBit); ptr++)
+        add_man_moves<Kind, true>(list, board, *ptr, opp_bit, BishopInc);
+    for (; *ptr != NoSquare; ptr++) {
+        assert(run_of(KnightBit));
+        add_man_moves<Kind, false>(list, board, *ptr, opp_bit, KnightInc);
     }
 }
 
