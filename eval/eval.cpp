@@ -193,8 +193,12 @@ int knight_outpost(const board_t* board, int sq, int me, int opp) {
     return outpost;
 }
 
-score_t activity(const board_t* board, const material_info_t* mat, const pawn_info_t* pawn,
-                 int me) {
+// By colour at compile time: the pawn directions and the tables of the side
+// become constants, so the squares beside a knight's targets and the
+// bishops' diagonals are fixed offsets.
+template <int Me>
+score_t activity(const board_t* board, const material_info_t* mat, const pawn_info_t* pawn) {
+    constexpr int me = Me;
     const int opp = colour_opp(me);
     const int opp_king = king_square(board, opp);
     const int forward = PawnMoveInc[me];
@@ -513,8 +517,8 @@ int evaluate(const board_t* board, int alpha, int beta, int thread, eval_terms_t
         return sums.result(value);
     }
 
-    const score_t white_activity = activity(board, &mat, &pawn, White);
-    const score_t black_activity = activity(board, &mat, &pawn, Black);
+    const score_t white_activity = activity<White>(board, &mat, &pawn);
+    const score_t black_activity = activity<Black>(board, &mat, &pawn);
     sums.add(&eval_terms_t::activity,
              weighted(white_activity.opening, black_activity.opening, PieceActivityWeight),
              weighted(white_activity.endgame, black_activity.endgame, PieceActivityWeight));
