@@ -470,6 +470,7 @@ template <bool Explain> struct sums_t {
 
 template <bool Explain>
 int evaluate(const board_t* board, int alpha, int beta, int thread, eval_terms_t* terms) {
+    pawn_prefetch(board, thread);
     material_info_t mat;
     material_get_info(&mat, board, thread);
     // The pawn record is a table probe, often a cache miss, and the first
