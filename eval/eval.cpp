@@ -193,8 +193,12 @@ int knight_outpost(const board_t* board, int sq, int me, int opp) {
     return outpost;
 }
 
-score_t activity(const board_t* board, const material_info_t* mat, const pawn_info_t* pawn,
-                 int me) {
+// By colour at compile time: the pawn directions and the tables of the side
+// become constants, so the squares beside a knight's targets and the
+// bishops' diagonals are fixed offsets.
+template <int Me>
+score_t activity(const board_t* board, const material_info_t* mat, const pawn_info_t* pawn) {
+    constexpr int me = Me;
     const int opp = colour_opp(me);
     const int opp_king = king_square(board, opp);
     const int forward = PawnMoveInc[me];
@@ -314,7 +318,9 @@ int pawn_shelter(const board_t* board, int square, int colour) {
     return penalty == 0 ? ShelterPerfect : penalty;
 }
 
-int king_safety(const board_t* board, const material_info_t* mat, int me) {
+// By colour at compile time, as the activity.
+template <int Me> int king_safety(const board_t* board, const material_info_t* mat) {
+    constexpr int me = Me;
     if ((mat->side_flags[me] & KingSafetyFlag) == 0) return 0;
     const int opp = colour_opp(me);
     const int king = king_square(board, me);
@@ -375,7 +381,9 @@ bool unstoppable(const board_t* board, int me, int sq, int rank, int prom) {
            !(square_file(my_king) == file && (file == FileA || file == FileH));
 }
 
-score_t passed_pawns(const board_t* board, const pawn_info_t* pawn, int me) {
+// By colour at compile time, as the activity.
+template <int Me> score_t passed_pawns(const board_t* board, const pawn_info_t* pawn) {
+    constexpr int me = Me;
     const int opp = colour_opp(me);
     score_t score;
     for (int bits = pawn->passed_files[me]; bits != 0; bits &= bits - 1) {
@@ -462,6 +470,7 @@ template <bool Explain> struct sums_t {
 
 template <bool Explain>
 int evaluate(const board_t* board, int alpha, int beta, int thread, eval_terms_t* terms) {
+    pawn_prefetch(board, thread);
     material_info_t mat;
     material_get_info(&mat, board, thread);
     // The pawn record is a table probe, often a cache miss, and the first
@@ -498,11 +507,11 @@ int evaluate(const board_t* board, int alpha, int beta, int thread, eval_terms_t
 
     if (!pawns_first) pawn_get_info(&pawn, board, thread);
     sums.add(&eval_terms_t::pawn, pawn.opening, pawn.endgame);
-    const int king = weighted(king_safety(board, &mat, White), king_safety(board, &mat, Black),
+    const int king = weighted(king_safety<White>(board, &mat), king_safety<Black>(board, &mat),
                               KingSafetyWeight);
     sums.add(&eval_terms_t::king, king, 0);
-    const score_t white_passed = passed_pawns(board, &pawn, White);
-    const score_t black_passed = passed_pawns(board, &pawn, Black);
+    const score_t white_passed = passed_pawns<White>(board, &pawn);
+    const score_t black_passed = passed_pawns<Black>(board, &pawn);
     sums.add(&eval_terms_t::passed,
              weighted(white_passed.opening, black_passed.opening, PassedPawnWeight),
              weighted(white_passed.endgame, black_passed.endgame, PassedPawnWeight));
@@ -513,8 +522,8 @@ int evaluate(const board_t* board, int alpha, int beta, int thread, eval_terms_t
         return sums.result(value);
     }
 
-    const score_t white_activity = activity(board, &mat, &pawn, White);
-    const score_t black_activity = activity(board, &mat, &pawn, Black);
+    const score_t white_activity = activity<White>(board, &mat, &pawn);
+    const score_t black_activity = activity<Black>(board, &mat, &pawn);
     sums.add(&eval_terms_t::activity,
              weighted(white_activity.opening, black_activity.opening, PieceActivityWeight),
              weighted(white_activity.endgame, black_activity.endgame, PieceActivityWeight));
