@@ -2,9 +2,11 @@
 #
 #   make                       the three deliverables (the 32-bit ones where a
 #                              multilib compiler is present) and the tools,
-#                              in build/make/
+#                              in build/make/, optimised by the benchmark's
+#                              profile (tools/pgo.sh)
 #   make EXE=path/name         vireo_x64, copied to path/name
-#   make EXE=... CXX=clang++   the same with another compiler
+#   make EXE=... CXX=clang++   the same with another compiler (a compiler
+#                              other than GCC gives the plain build)
 #   make windows               vireo_x64.exe, vireo_sse2.exe and vireo.exe,
 #                              cross-built with MinGW-w64 (one tree each under
 #                              build/windows/, toolchain files in cmake/),
@@ -22,23 +24,21 @@ BUILD := build/make-$(notdir $(firstword $(CXX)))
 CMAKE_COMPILER := -DCMAKE_CXX_COMPILER="$(CXX)"
 endif
 JOBS := $(shell nproc 2>/dev/null || echo 2)
+PGO_BUILD := bash tools/pgo.sh $(BUILD)
 
-.PHONY: all exe configure windows windows-x64 windows-sse2 windows-generic clean
+.PHONY: all exe windows windows-x64 windows-sse2 windows-generic clean
 
 ifeq ($(EXE),)
-all: configure
-	cmake --build $(BUILD) -j $(JOBS)
+all:
+	$(PGO_BUILD) all -DVIREO_TESTS=OFF $(CMAKE_COMPILER)
 else
 all: exe
 endif
 
-exe: configure
-	cmake --build $(BUILD) -j $(JOBS) --target vireo_x64
+exe:
+	$(PGO_BUILD) vireo_x64 -DVIREO_TESTS=OFF $(CMAKE_COMPILER)
 	mkdir -p "$(dir $(EXE))"
 	cp $(BUILD)/vireo_x64 "$(EXE)"
-
-configure:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DVIREO_TESTS=OFF $(CMAKE_COMPILER)
 
 WINDOWS_TARGETS := windows-x64 windows-sse2 windows-generic
 

@@ -12,6 +12,12 @@
 
 #include "platform.h"
 
+#ifdef VIREO_PGO_GENERATE
+extern "C" {
+#include <gcov.h>
+}
+#endif
+
 int system_read_input(char buffer[], int size) {
     for (;;) {
         const ssize_t count = read(STDIN_FILENO, buffer, static_cast<size_t>(size));
@@ -76,6 +82,13 @@ bool platform_thread_start(void (*body)(int), int argument, size_t stack_size) {
     return true;
 }
 
-void platform_exit(int status) { _exit(status); }
+void platform_exit(int status) {
+#ifdef VIREO_PGO_GENERATE
+    // A profiling build writes its profile here: the process ends without
+    // the exit handlers that would write it otherwise.
+    __gcov_dump();
+#endif
+    _exit(status);
+}
 
 const char* platform_error() { return strerror(errno); }

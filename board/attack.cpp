@@ -135,14 +135,16 @@ bool is_pinned(const board_t* board, int square, int colour) {
     const int step = delta_inc_line(king - square);
     if (step == 0) return false;
 
-    int sq = square + step;
-    while (board->squares[sq] == Empty) sq += step;
-    if (sq != king) return false;
-
-    sq = square - step;
+    // The man beyond is looked at first: an enemy slider of the line's kind
+    // there is rarer than an open line to the king, so most calls end sooner.
+    int sq = square - step;
     while (board->squares[sq] == Empty) sq -= step;
     const int piece = board->squares[sq];
-    return piece_is_colour(piece, colour_opp(colour)) && (piece & inc_mask(step)) != 0;
+    if (!piece_is_colour(piece, colour_opp(colour)) || (piece & inc_mask(step)) == 0) return false;
+
+    sq = square + step;
+    while (board->squares[sq] == Empty) sq += step;
+    return sq == king;
 }
 
 void attack_set(attack_t* attack, const board_t* board) {

@@ -20,10 +20,11 @@ void list_copy(list_t* dst, const list_t* src) {
     }
 }
 
-void list_sort(list_t* list) {
-    // Insertion sort from the end with a sentinel past the last entry,
-    // which a list keeps room for.
-    assert(list_is_ok(list));
+namespace {
+
+// Insertion sort from the end with a sentinel past the last entry, which a
+// list keeps room for.
+void insertion_sort(list_t* list) {
     const int size = list->size;
     list->values[size] = -32768;
     for (int i = size - 2; i >= 0; i--) {
@@ -37,6 +38,62 @@ void list_sort(list_t* list) {
         list->moves[j] = move;
         list->values[j] = value;
     }
+}
+
+#ifdef __SSE2__
+// The ranks are counted for this many entries at once: one vector compare
+// of theirs against each key in turn.
+constexpr int RankLanes = 4;
+
+// Each entry's place is the number of entries that go before it: those of
+// higher value and those of equal value earlier in the list. With the
+// position in the low bits of a sort key, that is the number of greater
+// keys, a count without branches. It takes a comparison per pair, which on
+// the long lists (the quiet moves) beats the mispredicted branches of an
+// insertion sort, where the processor has vector compares to do several at
+// once.
+void rank_sort(list_t* list) {
+    const int size = list->size;
+    const int padded = (size + RankLanes - 1) / RankLanes * RankLanes;
+    int32_t keys[ListSize];
+    uint16_t moves[ListSize];
+    int16_t values[ListSize];
+    for (int i = 0; i < size; i++) {
+        keys[i] = list->values[i] * ListSize + (ListSize - 1 - i);
+        moves[i] = list->moves[i];
+        values[i] = list->values[i];
+    }
+    for (int i = size; i < padded; i++) keys[i] = INT32_MAX; // ranked, never placed
+    for (int first = 0; first < padded; first += RankLanes) {
+        int32_t place[RankLanes] = {};
+        for (int j = 0; j < size; j++) {
+            for (int lane = 0; lane < RankLanes; lane++)
+                place[lane] += keys[j] > keys[first + lane];
+        }
+        for (int lane = 0; lane < RankLanes && first + lane < size; lane++) {
+            list->moves[place[lane]] = moves[first + lane];
+            list->values[place[lane]] = values[first + lane];
+        }
+    }
+}
+
+// On the lists of a search, the insertion sort is the quicker one below
+// nine entries (most capture lists). Where the compares must be made one at
+// a time it is always the quicker, and the only one built.
+constexpr int RankSortMin = 9;
+#endif
+
+} // namespace
+
+void list_sort(list_t* list) {
+    assert(list_is_ok(list));
+#ifdef __SSE2__
+    if (list->size >= RankSortMin) {
+        rank_sort(list);
+        return;
+    }
+#endif
+    insertion_sort(list);
 }
 
 bool list_contain(const list_t* list, int move) {

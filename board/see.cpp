@@ -1,6 +1,11 @@
 // Static exchange evaluation on the board as it stands: captured men stay
 // on their squares and only the attacker lists change, with x-ray
 // attackers added as the men in front of them leave.
+//
+// The lists are built once from the piece lists. A slider whose line to
+// the square is blocked is noted with the man that blocks it, the first
+// one on the way: when that man leaves the square, the slider joins in.
+// So no line is walked a second time during the exchange.
 
 #include "see.h"
 
@@ -10,91 +15,169 @@
 
 namespace {
 
+// An attacker is its man and square in one number, so that ordering and
+// valuing it need no look at the board.
+constexpr int attacker_make(int piece, int square) { return piece << 8 | square; }
+constexpr int attacker_piece(int attacker) { return attacker >> 8; }
+constexpr int attacker_square(int attacker) { return attacker & 0xFF; }
+
+// Room for fifteen attackers; in crowded positions later ones are left
+// out, which decides some outcomes there.
 struct alist_t {
     int size;
-    int square[15];
+    int attacker[15];
 };
 
-using alists_t = alist_t[2];
+struct exchange_t {
+    int to;
+    alist_t alists[ColourNb];
+    // Sliders behind a man on their line to `to`, by that man's square.
+    int screen_size;
+    int screen_blocker[2 * 16];
+    int screen_slider[2 * 16];
+};
 
 // Ordered by piece code, largest first, so the last entry is the least
-// valuable attacker.
-void alist_add(alist_t* alist, int square, const board_t* board) {
-    const int piece = board->squares[square];
+// valuable attacker. Of equal men the one added later leaves first, or,
+// with `as_first`, the new one goes where it would had it come first.
+void alist_add(alist_t* alist, int attacker, bool as_first = false) {
     if (alist->size >= 15) return;
+    const int limit = attacker_make(attacker_piece(attacker) + (as_first ? 1 : 0), 0);
     int pos = alist->size;
-    while (pos > 0 && board->squares[alist->square[pos - 1]] < piece) {
-        alist->square[pos] = alist->square[pos - 1];
+    while (pos > 0 && alist->attacker[pos - 1] < limit) {
+        alist->attacker[pos] = alist->attacker[pos - 1];
         pos--;
     }
-    alist->square[pos] = square;
+    alist->attacker[pos] = attacker;
     alist->size++;
 }
 
 void alist_remove(alist_t* alist, int square) {
     int pos = 0;
-    while (pos < alist->size && alist->square[pos] != square) pos++;
+    while (pos < alist->size && attacker_square(alist->attacker[pos]) != square) pos++;
     if (pos == alist->size) return;
-    for (; pos < alist->size - 1; pos++) alist->square[pos] = alist->square[pos + 1];
+    for (; pos < alist->size - 1; pos++) alist->attacker[pos] = alist->attacker[pos + 1];
     alist->size--;
 }
 
-int alist_pop(alist_t* alist) { return alist->square[--alist->size]; }
+int alist_pop(alist_t* alist) { return alist->attacker[--alist->size]; }
 
-void alist_build(alist_t* alist, const board_t* board, int to, int colour) {
+void add_attacker(exchange_t* ex, int attacker, bool as_first = false) {
+    alist_add(&ex->alists[piece_colour(attacker_piece(attacker))], attacker, as_first);
+}
+
+// The slider that the man on `square` screens from `to`, or 0. A man
+// stands on one line through `to` and screens at most the first man
+// behind him.
+int screened_by(const exchange_t* ex, int square) {
+    for (int i = 0; i < ex->screen_size; i++) {
+        if (ex->screen_blocker[i] == square) return ex->screen_slider[i];
+    }
+    return 0;
+}
+
+// The men of `colour` that attack `to` go to its list; its sliders
+// blocked on the way go to the screens, with the man that blocks them.
+void exchange_build(exchange_t* ex, const board_t* board, int colour) {
+    const int to = ex->to;
     for (const int* ptr = board->piece_list[colour]; *ptr != NoSquare; ptr++) {
         const int from = *ptr;
-        if (pseudo_attack(board->squares[from], to - from) && line_is_empty(board, from, to)) {
-            alist_add(alist, from, board);
+        const int piece = board->squares[from];
+        if (!pseudo_attack(piece, to - from)) continue;
+        // A king or knight that can reach the square at all stands next to
+        // it or a knight's jump away: only a slider's line can be blocked.
+        if (!piece_is_slider(piece)) {
+            alist_add(&ex->alists[colour], attacker_make(piece, from));
+            continue;
+        }
+        const int step = delta_inc_line(to - from);
+        int sq = from + step;
+        while (sq != to && board->squares[sq] == Empty) sq += step;
+        if (sq == to) {
+            alist_add(&ex->alists[colour], attacker_make(piece, from));
+        } else {
+            ex->screen_blocker[ex->screen_size] = sq;
+            ex->screen_slider[ex->screen_size] = attacker_make(piece, from);
+            ex->screen_size++;
         }
     }
     const int inc = PawnMoveInc[colour];
     const int pawn = PawnMake[colour];
-    if (board->squares[to - inc + 1] == pawn) alist_add(alist, to - inc + 1, board);
-    if (board->squares[to - inc - 1] == pawn) alist_add(alist, to - inc - 1, board);
+    if (board->squares[to - inc + 1] == pawn) {
+        alist_add(&ex->alists[colour], attacker_make(pawn, to - inc + 1));
+    }
+    if (board->squares[to - inc - 1] == pawn) {
+        alist_add(&ex->alists[colour], attacker_make(pawn, to - inc - 1));
+    }
 }
 
-// A slider behind `from` on its line to `to` now attacks `to`.
-void alists_hidden(alists_t alists, const board_t* board, int from, int to) {
+// The man on `square` has left it: the slider behind him joins in.
+void uncover(exchange_t* ex, int square) {
+    const int slider = screened_by(ex, square);
+    if (slider != 0) add_attacker(ex, slider);
+}
+
+// The slider behind `from` on its line to `to`, or 0, found by walking the
+// line.
+int slider_behind(const board_t* board, int from, int to) {
     const int inc = delta_inc_line(to - from);
-    if (inc == 0) return;
+    if (inc == 0) return 0;
     int sq = from - inc;
     while (board->squares[sq] == Empty) sq -= inc;
     const int piece = board->squares[sq];
-    if ((piece & inc_mask(inc)) != 0 && (piece & 3) != 0) {
-        alist_add(&alists[piece_colour(piece)], sq, board);
-    }
+    if ((piece & inc_mask(inc)) != 0 && (piece & 3) != 0) return attacker_make(piece, sq);
+    return 0;
 }
 
-// A pawn arriving on the last rank fights on as a queen.
-void promote_in_exchange(const board_t* board, int from, int to, int* value, int* gain) {
-    if (piece_is_pawn(board->squares[from]) && SquareIsPromote[to]) {
-        *value = ValueQueen;
+// Lists the sliders that the move itself uncovers, behind the mover and,
+// en passant, behind the captured pawn, among the screens noted since the
+// last look (`*seen` counts those looked at). They join before every
+// man of the lists, so added after them they still go first among their
+// equals. In a crowded position a list could be full, and which men it
+// keeps depends on when each came: there the lines are walked before the
+// lists are built instead.
+void add_uncovered(exchange_t* ex, int from, int captured_pawn, int* seen) {
+    int behind_mover = 0;
+    int behind_pawn = 0;
+    for (int i = *seen; i < ex->screen_size; i++) {
+        if (ex->screen_blocker[i] == from) behind_mover = ex->screen_slider[i];
+        if (ex->screen_blocker[i] == captured_pawn) behind_pawn = ex->screen_slider[i];
+    }
+    *seen = ex->screen_size;
+    if (behind_pawn != 0) add_attacker(ex, behind_pawn, true);
+    if (behind_mover != 0) add_attacker(ex, behind_mover, true);
+}
+
+// What a man taking on `to` is worth there: a pawn arriving on the last
+// rank fights on as a queen, its promotion added to what it gains.
+int taker_value(int piece, int to, int* gain) {
+    if (piece_is_pawn(piece) && SquareIsPromote[to]) {
         *gain += ValueQueen - ValuePawn;
+        return ValueQueen;
     }
+    return ValuePiece[piece];
 }
 
-int see_rec(alists_t alists, const board_t* board, int colour, int to, int piece_value) {
-    alist_t* mine = &alists[colour];
+int see_rec(exchange_t* ex, int colour, int piece_value) {
+    alist_t* mine = &ex->alists[colour];
     if (mine->size == 0) return 0;
-    const int from = alist_pop(mine);
-    alists_hidden(alists, board, from, to);
+    const int taker = alist_pop(mine);
+    uncover(ex, attacker_square(taker));
     if (piece_value == ValueKing) return ValueKing;
 
-    int value = ValuePiece[board->squares[from]];
-    promote_in_exchange(board, from, to, &value, &piece_value);
+    const int value = taker_value(attacker_piece(taker), ex->to, &piece_value);
 
-    alist_t* theirs = &alists[colour_opp(colour)];
+    alist_t* theirs = &ex->alists[colour_opp(colour)];
     int answer = 0;
     if (theirs->size != 0) {
-        const int from_2 = alist_pop(theirs);
-        alists_hidden(alists, board, from_2, to);
+        const int taker_2 = alist_pop(theirs);
+        uncover(ex, attacker_square(taker_2));
         if (value == ValueKing) {
             answer = ValueKing;
         } else {
-            int taker_value = ValuePiece[board->squares[from_2]];
-            promote_in_exchange(board, from_2, to, &taker_value, &value);
-            const int rest = value - see_rec(alists, board, colour, to, taker_value);
+            int gain = value;
+            const int value_2 = taker_value(attacker_piece(taker_2), ex->to, &gain);
+            const int rest = gain - see_rec(ex, colour, value_2);
             answer = rest > 0 ? rest : 0;
         }
     }
@@ -116,33 +199,40 @@ int see_move(int move, const board_t* board) {
     if (move_is_promote(move)) piece = move_promote(move);
     int piece_value = ValuePiece[piece];
 
-    alists_t alists = {{0, {}}, {0, {}}};
-    alists_hidden(alists, board, from, to);
-
     int value = ValuePiece[board->squares[to]];
     if (move_is_promote(move)) value += piece_value - ValuePawn;
-    if (move_is_en_passant(move)) {
-        value += ValuePawn;
-        const int cap = to ^ 0x10;
-        const int inc = delta_inc_line(to - cap);
-        int sq = cap - inc;
-        while (board->squares[sq] == Empty) sq -= inc;
-        const int hidden = board->squares[sq];
-        if ((hidden & inc_mask(inc)) != 0 && (hidden & 3) != 0) {
-            alist_add(&alists[piece_colour(hidden)], sq, board);
-        }
+    const int captured_pawn = move_is_en_passant(move) ? to ^ 0x10 : NoSquare;
+    if (captured_pawn != NoSquare) value += ValuePawn;
+
+    // Only the first `size` entries of a list are ever read.
+    exchange_t ex;
+    ex.to = to;
+    ex.alists[White].size = ex.alists[Black].size = 0;
+    ex.screen_size = 0;
+
+    // With at most eleven pieces a side, a list holds everything the
+    // move uncovers and its builder finds.
+    const bool crowded = board->piece_count[White] > 11 || board->piece_count[Black] > 11;
+    int seen = 0;
+    if (crowded) {
+        const int slider = slider_behind(board, from, to);
+        if (slider != 0) add_attacker(&ex, slider);
+        const int slider_2 =
+            captured_pawn != NoSquare ? slider_behind(board, captured_pawn, to) : 0;
+        if (slider_2 != 0) add_attacker(&ex, slider_2);
     }
 
-    alist_build(&alists[opp], board, to, opp);
-    if (alists[opp].size == 0) return value;
-    alist_build(&alists[me], board, to, me);
-    alist_remove(&alists[me], from);
+    exchange_build(&ex, board, opp);
+    if (!crowded) add_uncovered(&ex, from, captured_pawn, &seen);
+    if (ex.alists[opp].size == 0) return value;
+    exchange_build(&ex, board, me);
+    if (!crowded) add_uncovered(&ex, from, captured_pawn, &seen);
+    alist_remove(&ex.alists[me], from);
 
-    const int from_2 = alist_pop(&alists[opp]);
-    alists_hidden(alists, board, from_2, to);
+    const int taker = alist_pop(&ex.alists[opp]);
+    uncover(&ex, attacker_square(taker));
     if (piece_value == ValueKing) return value - ValueKing;
-    int taker_value = ValuePiece[board->squares[from_2]];
-    promote_in_exchange(board, from_2, to, &taker_value, &piece_value);
-    const int rest = piece_value - see_rec(alists, board, me, to, taker_value);
+    const int value_2 = taker_value(attacker_piece(taker), to, &piece_value);
+    const int rest = piece_value - see_rec(&ex, me, value_2);
     return value - (rest > 0 ? rest : 0);
 }

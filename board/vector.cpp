@@ -1,15 +1,8 @@
-// Direction tables. Their entry order is the order in which the generators
-// emit moves, which the search relies on.
+// The king-distance table and the direction checks.
 
 #include "vector.h"
 
 #include <cstdlib>
-
-const int KnightInc[9] = {-33, -31, -18, -14, +14, +18, +31, +33, 0};
-const int BishopInc[5] = {-17, -15, +15, +17, 0};
-const int RookInc[5] = {-16, -1, +1, +16, 0};
-const int QueenInc[9] = {-17, -16, -15, -1, +1, +15, +16, +17, 0};
-const int KingInc[9] = {-17, -16, -15, -1, +1, +15, +16, +17, 0};
 
 int Distance[DeltaNb];
 

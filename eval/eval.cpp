@@ -149,12 +149,14 @@ score_t patterns(const board_t* board) {
         }
     }
     for (const trapped_rook_t& r : TrappedRooks) {
-        const bool king =
-            on(board, r.king_squares[0], r.king) || on(board, r.king_squares[1], r.king);
-        const bool rook = on(board, r.rook_squares[0], r.rook) ||
-                          on(board, r.rook_squares[1], r.rook) ||
-                          on(board, r.rook_squares[2], r.rook);
-        if (king && rook) score.add(r.value, 0);
+        // The king's square is known: the rook's squares are read only when
+        // the king stands beside them.
+        const int king = king_square(board, piece_colour(r.king));
+        if (king != r.king_squares[0] && king != r.king_squares[1]) continue;
+        if (on(board, r.rook_squares[0], r.rook) || on(board, r.rook_squares[1], r.rook) ||
+            on(board, r.rook_squares[2], r.rook)) {
+            score.add(r.value, 0);
+        }
     }
     return score;
 }
@@ -163,9 +165,11 @@ score_t patterns(const board_t* board) {
 
 bool attacked_by_pawn(const board_t* board, int square, int colour) {
     // A pawn of `colour` attacks `square` from behind it, seen from that colour.
+    // Both squares are read and compared without a branch: which one holds
+    // the pawn, if any, is hard to predict.
     const int inc = PawnMoveInc[colour];
     const int pawn = PawnMake[colour];
-    return board->squares[square - inc - 1] == pawn || board->squares[square - inc + 1] == pawn;
+    return (board->squares[square - inc - 1] == pawn) | (board->squares[square - inc + 1] == pawn);
 }
 
 int ray_mobility(const board_t* board, int from, int inc, int me) {
@@ -176,8 +180,8 @@ int ray_mobility(const board_t* board, int from, int inc, int me) {
 }
 
 int knight_outpost(const board_t* board, int sq, int me, int opp) {
-    if (attacked_by_pawn(board, sq, opp)) return 0;
     const int base = KnightOutpostMatrix[me][SquareTo64[sq]];
+    if (base == 0 || attacked_by_pawn(board, sq, opp)) return 0;
     const int inc = PawnMoveInc[me];
     const int pawn = PawnMake[me];
     const int protectors =
@@ -189,26 +193,34 @@ int knight_outpost(const board_t* board, int sq, int me, int opp) {
     return outpost;
 }
 
-score_t activity(const board_t* board, const material_info_t* mat, const pawn_info_t* pawn,
-                 int me) {
+// By colour at compile time: the pawn directions and the tables of the side
+// become constants, so the squares beside a knight's targets and the
+// bishops' diagonals are fixed offsets.
+template <int Me>
+score_t activity(const board_t* board, const material_info_t* mat, const pawn_info_t* pawn) {
+    constexpr int me = Me;
     const int opp = colour_opp(me);
     const int opp_king = king_square(board, opp);
     const int forward = PawnMoveInc[me];
     score_t score;
     int space_count = 0, space_weight = 0;
+    // The seventh rank counts while enemy pawns stand on it or it confines
+    // the enemy king; that holds for every piece or for none.
+    const bool seventh_counts = (pawn->pawn_flags[opp] & SecondRankPawnFlag) != 0 ||
+                                square_rank_relative(opp_king, me) > Rank6;
 
     for (const int* ptr = &board->piece_list[me][1]; *ptr != NoSquare; ptr++) {
         const int sq = *ptr;
         const int piece = board->squares[sq];
         const int rank = square_rank_relative(sq, me);
         const bool enemy_half = rank >= Rank5;
-        const bool seventh = rank == Rank7 && ((pawn->pawn_flags[opp] & SecondRankPawnFlag) != 0 ||
-                                               square_rank_relative(opp_king, me) > Rank6);
+        const bool seventh = rank == Rank7 && seventh_counts;
         if (piece_is_knight(piece)) {
             int mob = 0;
-            for (const int* inc = KnightInc; *inc != 0; inc++) {
-                const int to = sq + *inc;
-                if (!attacked_by_pawn(board, to, opp)) mob += MobUnit[me][board->squares[to]];
+#pragma GCC unroll 8
+            for (int dir = 0; KnightInc[dir] != 0; dir++) {
+                const int to = sq + KnightInc[dir];
+                mob += MobUnit[me][board->squares[to]] & !attacked_by_pawn(board, to, opp);
             }
             score.add(knight_mob_opening[mob], knight_mob_endgame[mob]);
             score.add(knight_outpost(board, sq, me, opp), 0);
@@ -220,8 +232,9 @@ score_t activity(const board_t* board, const material_info_t* mat, const pawn_in
             if (enemy_half) space_count++, space_weight += 1;
         } else if (piece_is_rook(piece)) {
             int mob = 0;
-            for (const int* inc = RookInc; *inc != 0; inc++)
-                mob += ray_mobility(board, sq, *inc, me);
+#pragma GCC unroll 4
+            for (int dir = 0; RookInc[dir] != 0; dir++)
+                mob += ray_mobility(board, sq, RookInc[dir], me);
             score.add(rook_mob_opening[mob] - RookMobilityOffset,
                       rook_mob_endgame[mob] - RookMobilityOffset);
             const int file = square_file(sq);
@@ -252,13 +265,22 @@ int shelter_file(const int own[], int file, int mask, const int table[]) {
     return table[11 - BitFirst[own[file] & mask]];
 }
 
-int storm_file(const board_t* board, int file, int me) {
-    switch (BitLast[board->pawn_file_bits[colour_opp(me)][file]]) {
+// The storm of an enemy file by its pawn bits: its most advanced pawn on
+// its fourth, fifth or sixth rank gives 10, 20 or 30. A table, since the
+// files around a king are looked up a dozen times per evaluation.
+int StormOfFile[256];
+
+int storm_of_bits(int bits) {
+    switch (BitLast[bits]) {
         case Rank4: return 10;
         case Rank5: return 20;
         case Rank6: return 30;
         default: return 0;
     }
+}
+
+int storm_file(const board_t* board, int file, int me) {
+    return StormOfFile[board->pawn_file_bits[colour_opp(me)][file]];
 }
 
 int storm_around(const board_t* board, int file, int me) {
@@ -268,12 +290,45 @@ int storm_around(const board_t* board, int file, int me) {
     return storm;
 }
 
-int king_safety(const board_t* board, const material_info_t* mat, int me) {
+// The shelter of a king square by its own pawns alone, without the storm.
+int pawn_shelter(const board_t* board, int square, int colour) {
+    const int file = square_file(square);
+    const int mask = BitGE[square_rank_relative(square, colour)];
+    const int* own = board->pawn_file_bits[colour];
+    int penalty = shelter_file(own, file, mask, PawnShelterFront);
+    switch (file) {
+        case FileA: penalty += shelter_file(own, FileB, mask, PawnShelterOpenSide); break;
+        case FileB:
+        case FileC:
+            penalty += shelter_file(own, file - 1, mask, PawnShelterClosedSide) +
+                       shelter_file(own, file + 1, mask, PawnShelterOpenSide);
+            break;
+        case FileD:
+        case FileE:
+            penalty += shelter_file(own, file - 1, mask, PawnShelterClosedSide) +
+                       shelter_file(own, file + 1, mask, PawnShelterClosedSide);
+            break;
+        case FileF:
+        case FileG:
+            penalty += shelter_file(own, file - 1, mask, PawnShelterOpenSide) +
+                       shelter_file(own, file + 1, mask, PawnShelterClosedSide);
+            break;
+        default: penalty += shelter_file(own, FileG, mask, PawnShelterOpenSide); break;
+    }
+    return penalty == 0 ? ShelterPerfect : penalty;
+}
+
+// By colour at compile time, as the activity.
+template <int Me> int king_safety(const board_t* board, const material_info_t* mat) {
+    constexpr int me = Me;
     if ((mat->side_flags[me] & KingSafetyFlag) == 0) return 0;
     const int opp = colour_opp(me);
     const int king = king_square(board, me);
 
-    const int s0 = shelter_square(board, king, me);
+    // The storm of the king's files counts in its own square's shelter and
+    // once more on its own.
+    const int storm = storm_around(board, square_file(king), me);
+    const int s0 = pawn_shelter(board, king, me) + storm;
     int best = s0;
     const int flags = board->castle_flags;
     const int king_side = me == White ? FlagsWhiteKingCastle : FlagsBlackKingCastle;
@@ -287,7 +342,7 @@ int king_safety(const board_t* board, const material_info_t* mat, int me) {
         if (shelter < best) best = shelter;
     }
     int penalty = (s0 + best) / 2;
-    penalty += storm_around(board, square_file(king), me);
+    penalty += storm;
     int score = -penalty;
 
     int attackers = 0, units = 0;
@@ -326,7 +381,9 @@ bool unstoppable(const board_t* board, int me, int sq, int rank, int prom) {
            !(square_file(my_king) == file && (file == FileA || file == FileH));
 }
 
-score_t passed_pawns(const board_t* board, const pawn_info_t* pawn, int me) {
+// By colour at compile time, as the activity.
+template <int Me> score_t passed_pawns(const board_t* board, const pawn_info_t* pawn) {
+    constexpr int me = Me;
     const int opp = colour_opp(me);
     score_t score;
     for (int bits = pawn->passed_files[me]; bits != 0; bits &= bits - 1) {
@@ -337,6 +394,10 @@ score_t passed_pawns(const board_t* board, const pawn_info_t* pawn, int me) {
         const int prom = PromoteRank[me] | file;
 
         score.add(quad(10, 70, rank), 0);
+        score.add(0, 20);
+        // The endgame bonus below grows with the rank and is nothing this
+        // far back: the exchange and the kings need not be looked at.
+        if (quad_is_low(rank)) continue;
         int value = 0;
         if (board->piece_count[opp] == 1 && unstoppable(board, me, sq, rank, prom)) {
             value = UnstoppablePasser;
@@ -345,7 +406,6 @@ score_t passed_pawns(const board_t* board, const pawn_info_t* pawn, int me) {
         } else {
             value = FreePasser;
         }
-        score.add(0, 20);
         value += 20 * distance(ahead, king_square(board, opp)) -
                  5 * distance(ahead, king_square(board, me));
         if (value > 0) score.add(0, quad(0, value, rank));
@@ -381,68 +441,95 @@ bool lazy_exit(const board_t* board, int opening, int endgame, int phase, int al
 
 int weighted(int white, int black, int weight) { return (white - black) * weight / 256; }
 
-int evaluate(const board_t* board, int alpha, int beta, int thread, eval_terms_t* terms) {
-    material_info_t mat;
-    pawn_info_t pawn;
-    material_get_info(&mat, board, thread);
-    pawn_get_info(&pawn, board, thread);
-    *terms = eval_terms_t{};
-    terms->material[0] = mat.opening, terms->material[1] = mat.endgame;
-    terms->pst[0] = board->pst_opening, terms->pst[1] = board->pst_endgame;
-    const int phase = mat.phase;
-    terms->phase = phase;
+// The running sums of one evaluation and the record the explanation tool
+// reads of its terms. The search evaluates without a record (Explain
+// false): every note then compiles away.
+template <bool Explain> struct sums_t {
+    eval_terms_t* terms;
+    int opening = 0;
+    int endgame = 0;
 
-    int opening = mat.opening + board->pst_opening;
-    int endgame = mat.endgame + board->pst_endgame;
+    explicit sums_t(eval_terms_t* record) : terms(record) {
+        if constexpr (Explain) *terms = eval_terms_t{};
+    }
+    void add(int (eval_terms_t::*term)[2], int op, int eg) {
+        opening += op, endgame += eg;
+        if constexpr (Explain) (terms->*term)[0] = op, (terms->*term)[1] = eg;
+    }
+    void note(int eval_terms_t::*field, int value) {
+        if constexpr (Explain) terms->*field = value;
+    }
+    void note_scale(const int scale[2]) {
+        if constexpr (Explain) terms->scale[0] = scale[0], terms->scale[1] = scale[1];
+    }
+    int result(int value) {
+        note(&eval_terms_t::value, value);
+        return value;
+    }
+};
+
+template <bool Explain>
+int evaluate(const board_t* board, int alpha, int beta, int thread, eval_terms_t* terms) {
+    pawn_prefetch(board, thread);
+    material_info_t mat;
+    material_get_info(&mat, board, thread);
+    // The pawn record is a table probe, often a cache miss, and the first
+    // lazy exit comes before the pawn terms: it is read after that exit
+    // unless the draw rules of this material need it sooner.
+    pawn_info_t pawn{};
+    const bool pawns_first = recog_scale_reads_pawns(&mat);
+    if (pawns_first) pawn_get_info(&pawn, board, thread);
+    sums_t<Explain> sums(terms);
+    sums.add(&eval_terms_t::material, mat.opening, mat.endgame);
+    sums.add(&eval_terms_t::pst, board->pst_opening, board->pst_endgame);
+    const int phase = mat.phase;
+    sums.note(&eval_terms_t::phase, phase);
+
     int scale[2] = {mat.scale[White], mat.scale[Black]};
     recog_scale(board, &mat, &pawn, scale);
     for (int c = 0; c < ColourNb; c++) {
         if (scale[c] > mat.scale[c]) scale[c] = mat.scale[c];
     }
-    terms->scale[0] = scale[0], terms->scale[1] = scale[1];
-    if (scale[White] == 0 && scale[Black] == 0) return terms->value = 0;
+    sums.note_scale(scale);
+    if (scale[White] == 0 && scale[Black] == 0) return sums.result(0);
 
     const int tempo = board->side_to_move == White ? 1 : -1;
-    terms->tempo[0] = tempo * TempoOpening, terms->tempo[1] = tempo * TempoEndgame;
-    opening += terms->tempo[0], endgame += terms->tempo[1];
+    sums.add(&eval_terms_t::tempo, tempo * TempoOpening, tempo * TempoEndgame);
     const score_t pattern = patterns(board);
-    terms->pattern[0] = pattern.opening, terms->pattern[1] = pattern.endgame;
-    opening += pattern.opening, endgame += pattern.endgame;
+    sums.add(&eval_terms_t::pattern, pattern.opening, pattern.endgame);
 
     int value;
-    if (lazy_exit(board, opening, endgame, phase, alpha, beta, lazy_eval_cutoff, &value)) {
-        terms->lazy_exit = 1;
-        return terms->value = value;
+    if (lazy_exit(board, sums.opening, sums.endgame, phase, alpha, beta, lazy_eval_cutoff,
+                  &value)) {
+        sums.note(&eval_terms_t::lazy_exit, 1);
+        return sums.result(value);
     }
 
-    terms->pawn[0] = pawn.opening, terms->pawn[1] = pawn.endgame;
-    opening += pawn.opening, endgame += pawn.endgame;
-
-    terms->king[0] = weighted(king_safety(board, &mat, White), king_safety(board, &mat, Black),
+    if (!pawns_first) pawn_get_info(&pawn, board, thread);
+    sums.add(&eval_terms_t::pawn, pawn.opening, pawn.endgame);
+    const int king = weighted(king_safety<White>(board, &mat), king_safety<Black>(board, &mat),
                               KingSafetyWeight);
-    opening += terms->king[0];
+    sums.add(&eval_terms_t::king, king, 0);
+    const score_t white_passed = passed_pawns<White>(board, &pawn);
+    const score_t black_passed = passed_pawns<Black>(board, &pawn);
+    sums.add(&eval_terms_t::passed,
+             weighted(white_passed.opening, black_passed.opening, PassedPawnWeight),
+             weighted(white_passed.endgame, black_passed.endgame, PassedPawnWeight));
 
-    const score_t white_passed = passed_pawns(board, &pawn, White);
-    const score_t black_passed = passed_pawns(board, &pawn, Black);
-    terms->passed[0] = weighted(white_passed.opening, black_passed.opening, PassedPawnWeight);
-    terms->passed[1] = weighted(white_passed.endgame, black_passed.endgame, PassedPawnWeight);
-    opening += terms->passed[0], endgame += terms->passed[1];
-
-    if (lazy_exit(board, opening, endgame, phase, alpha, beta, second_lazy_eval_cutoff, &value)) {
-        terms->lazy_exit = 2;
-        return terms->value = value;
+    if (lazy_exit(board, sums.opening, sums.endgame, phase, alpha, beta, second_lazy_eval_cutoff,
+                  &value)) {
+        sums.note(&eval_terms_t::lazy_exit, 2);
+        return sums.result(value);
     }
 
-    const score_t white_activity = activity(board, &mat, &pawn, White);
-    const score_t black_activity = activity(board, &mat, &pawn, Black);
-    terms->activity[0] =
-        weighted(white_activity.opening, black_activity.opening, PieceActivityWeight);
-    terms->activity[1] =
-        weighted(white_activity.endgame, black_activity.endgame, PieceActivityWeight);
-    opening += terms->activity[0], endgame += terms->activity[1];
+    const score_t white_activity = activity<White>(board, &mat, &pawn);
+    const score_t black_activity = activity<Black>(board, &mat, &pawn);
+    sums.add(&eval_terms_t::activity,
+             weighted(white_activity.opening, black_activity.opening, PieceActivityWeight),
+             weighted(white_activity.endgame, black_activity.endgame, PieceActivityWeight));
 
-    value = blend(opening, endgame, phase);
-    terms->blended = value;
+    value = blend(sums.opening, sums.endgame, phase);
+    sums.note(&eval_terms_t::blended, value);
 
     if ((mat.draw_flags & BishopEndingFlag) != 0) {
         const int a = board->piece_list[White][1], b = board->piece_list[Black][1];
@@ -450,13 +537,13 @@ int evaluate(const board_t* board, int alpha, int beta, int thread, eval_terms_t
             for (int& s : scale) {
                 if (s == 16) s = 8;
             }
-            terms->scale[0] = scale[0], terms->scale[1] = scale[1];
+            sums.note_scale(scale);
         }
     }
     if (value > 0) value = value * scale[White] / 16;
     if (value < 0) value = value * scale[Black] / 16;
     value = clamp_eval(value);
-    return terms->value = board->side_to_move == White ? value : -value;
+    return sums.result(board->side_to_move == White ? value : -value);
 }
 
 } // namespace
@@ -484,6 +571,7 @@ void eval_init() {
             }
         }
     }
+    for (int bits = 0; bits < 256; bits++) StormOfFile[bits] = storm_of_bits(bits);
     for (int piece = 0; piece < 256; piece++) KingAttackUnit[piece] = 0;
     KingAttackUnit[WhiteKnight] = KingAttackUnit[BlackKnight] = 1;
     KingAttackUnit[WhiteBishop] = KingAttackUnit[BlackBishop] = 1;
@@ -492,38 +580,13 @@ void eval_init() {
 }
 
 int eval(const board_t* board, int alpha, int beta, int thread) {
-    eval_terms_t terms;
-    return evaluate(board, alpha, beta, thread, &terms);
+    return evaluate<false>(board, alpha, beta, thread, nullptr);
 }
 
 int eval_explain(const board_t* board, int thread, eval_terms_t* terms) {
-    return evaluate(board, -ValueMate, ValueMate, thread, terms);
+    return evaluate<true>(board, -ValueMate, ValueMate, thread, terms);
 }
 
 int shelter_square(const board_t* board, int square, int colour) {
-    const int file = square_file(square);
-    const int mask = BitGE[square_rank_relative(square, colour)];
-    const int* own = board->pawn_file_bits[colour];
-    int penalty = shelter_file(own, file, mask, PawnShelterFront);
-    switch (file) {
-        case FileA: penalty += shelter_file(own, FileB, mask, PawnShelterOpenSide); break;
-        case FileB:
-        case FileC:
-            penalty += shelter_file(own, file - 1, mask, PawnShelterClosedSide) +
-                       shelter_file(own, file + 1, mask, PawnShelterOpenSide);
-            break;
-        case FileD:
-        case FileE:
-            penalty += shelter_file(own, file - 1, mask, PawnShelterClosedSide) +
-                       shelter_file(own, file + 1, mask, PawnShelterClosedSide);
-            break;
-        case FileF:
-        case FileG:
-            penalty += shelter_file(own, file - 1, mask, PawnShelterOpenSide) +
-                       shelter_file(own, file + 1, mask, PawnShelterClosedSide);
-            break;
-        default: penalty += shelter_file(own, FileG, mask, PawnShelterOpenSide); break;
-    }
-    if (penalty == 0) penalty = ShelterPerfect;
-    return penalty + storm_around(board, file, colour);
+    return pawn_shelter(board, square, colour) + storm_around(board, square_file(square), colour);
 }

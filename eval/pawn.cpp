@@ -218,6 +218,8 @@ void pawn_free() { free_tables(); }
 
 int quad(int low, int high, int rank) { return low + ((high - low) * Bonus[rank] + 128) / 256; }
 
+bool quad_is_low(int rank) { return Bonus[rank] == 0; }
+
 void pawn_comp_info(pawn_info_t* info, const board_t* board) {
     const colour_score_t white = score_colour(board, White);
     const colour_score_t black = score_colour(board, Black);
@@ -231,9 +233,21 @@ void pawn_comp_info(pawn_info_t* info, const board_t* board) {
     info->lone_file_front[Black] = static_cast<uint8_t>(black.lone_front);
 }
 
+namespace {
+
+pawn_info_t* pawn_slot(const board_t* board, int thread) {
+    return &Pawn[thread].entries[static_cast<uint32_t>(board->pawn_key) & Pawn[thread].mask];
+}
+
+} // namespace
+
+void pawn_prefetch(const board_t* board, int thread) {
+    __builtin_prefetch(pawn_slot(board, thread));
+}
+
 void pawn_get_info(pawn_info_t* info, const board_t* board, int thread) {
     const uint64_t key = board->pawn_key;
-    pawn_info_t* slot = &Pawn[thread].entries[static_cast<uint32_t>(key) & Pawn[thread].mask];
+    pawn_info_t* slot = pawn_slot(board, thread);
     const uint32_t key_high = static_cast<uint32_t>(key >> 32);
     if (slot->key_high == key_high) {
         *info = *slot;

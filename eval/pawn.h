@@ -44,6 +44,11 @@ void pawn_alloc();
 void pawn_free();
 void pawn_parameter();
 void pawn_get_info(pawn_info_t* info, const board_t* board, int thread);
+// Starts loading the table slot of the board's pawns, read a little later
+// by pawn_get_info, so that the work in between hides the cache miss.
+void pawn_prefetch(const board_t* board, int thread);
 // Computes the record without the table.
 void pawn_comp_info(pawn_info_t* info, const board_t* board);
 int quad(int low, int high, int rank);
+// Does quad() give `low` whatever `high`? So it does below the fourth rank.
+bool quad_is_low(int rank);

@@ -327,6 +327,12 @@ void recog_scale(const board_t* board, const material_info_t* mat, const pawn_in
     }
 }
 
+// The rules of the lone pawn file: the wrong bishop and the blocked pawn.
+bool recog_scale_reads_pawns(const material_info_t* mat) {
+    const int flags = mat->side_flags[White] | mat->side_flags[Black];
+    return (flags & (WrongBishopFlag | BlockedPawnFlag)) != 0;
+}
+
 bool recog_draw(board_t* board, int thread) {
     if (board->total_pieces > 4) return false;
     material_info_t mat;

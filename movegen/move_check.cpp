@@ -78,18 +78,33 @@ void add_discovered_checks(list_t* list, const board_t* board, int from) {
     }
 }
 
-void add_direct_piece_checks(list_t* list, const board_t* board, int from) {
-    const int me = board->side_to_move;
-    const int king = king_square(board, colour_opp(me));
+// The quiet moves of one man that give check, along the steps of its
+// direction table in order. The table is a template argument so that the
+// steps are unrolled with their increments built in.
+template <bool Slider, int N>
+void add_checks_along(list_t* list, const board_t* board, int from, int king,
+                      const int (&incs)[N]) {
     const int piece = board->squares[from];
-    const bool slider = piece_is_slider(piece);
-    for (const int* inc = PieceInc[piece]; *inc != 0; inc++) {
-        for (int to = from + *inc; board->squares[to] == Empty; to += *inc) {
-            if (pseudo_attack(piece, king - to) && (!slider || line_is_empty(board, to, king))) {
+#pragma GCC unroll 8
+    for (int dir = 0; dir < N - 1; dir++) {
+        const int inc = incs[dir];
+        for (int to = from + inc; board->squares[to] == Empty; to += inc) {
+            if (pseudo_attack(piece, king - to) && (!Slider || line_is_empty(board, to, king))) {
                 list_add(list, move_make(from, to));
             }
-            if (!slider) break;
+            if (!Slider) break;
         }
+    }
+}
+
+// A piece (never the king) giving check itself.
+void add_direct_piece_checks(list_t* list, const board_t* board, int from) {
+    const int king = king_square(board, colour_opp(board->side_to_move));
+    switch (piece_kind(board->squares[from])) {
+        case KnightBit: add_checks_along<false>(list, board, from, king, KnightInc); break;
+        case BishopBit: add_checks_along<true>(list, board, from, king, BishopInc); break;
+        case RookBit: add_checks_along<true>(list, board, from, king, RookInc); break;
+        default: add_checks_along<true>(list, board, from, king, QueenInc); break;
     }
 }
 

@@ -223,6 +223,37 @@ void move_do(board_t* board, int move, undo_t* undo) {
     }
 }
 
+uint64_t move_do_key(const board_t* board, int move) {
+    const int from = move_from(move);
+    const int to = move_to(move);
+    const int piece = board->squares[from];
+    const int opp = colour_opp(board->side_to_move);
+
+    uint64_t key = board->key ^ Random64[RandomTurn];
+    const int old_flags = board->castle_flags;
+    key ^= Castle64[old_flags ^ (old_flags & board->castle_mask[from] & board->castle_mask[to])];
+    if (board->en_passant_square != NoSquare) key ^= hash_ep_key(board->en_passant_square);
+
+    if (move_is_castle(move)) {
+        int king_to, rook_from, rook_to;
+        move_castle_squares(move, &king_to, &rook_from, &rook_to);
+        const int rook = board->squares[rook_from];
+        return key ^ hash_piece_key(piece, from) ^ hash_piece_key(piece, king_to) ^
+               hash_piece_key(rook, rook_from) ^ hash_piece_key(rook, rook_to);
+    }
+    const int capture_square = move_is_en_passant(move) ? to ^ 16 : to;
+    const int captured = board->squares[capture_square];
+    if (captured != Empty) key ^= hash_piece_key(captured, capture_square);
+    const int arriving = move_is_promote(move) ? move_promote(move) : piece;
+    key ^= hash_piece_key(piece, from) ^ hash_piece_key(arriving, to);
+    // A double step leaves an en passant square only beside an enemy pawn.
+    if (piece_is_pawn(piece) && (to - from == 32 || to - from == -32) &&
+        (board->squares[to - 1] == PawnMake[opp] || board->squares[to + 1] == PawnMake[opp])) {
+        key ^= hash_ep_key((from + to) / 2);
+    }
+    return key;
+}
+
 void move_undo(board_t* board, int move, const undo_t* undo) {
     const int from = move_from(move);
     const int to = move_to(move);

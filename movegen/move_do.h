@@ -24,6 +24,9 @@ struct undo_t {
 };
 
 void move_do(board_t* board, int move, undo_t* undo);
+// The key move_do gives the board, without making the move: the search
+// starts loading the child's table cluster as soon as it knows the move.
+uint64_t move_do_key(const board_t* board, int move);
 void move_undo(board_t* board, int move, const undo_t* undo);
 void move_do_null(board_t* board, undo_t* undo);
 void move_undo_null(board_t* board, const undo_t* undo);

@@ -26,29 +26,51 @@ void add_pawn_move(list_t* list, int from, int to) {
 
 enum gen_kind_t { GenAll, GenCaptures, GenQuiets };
 
-// Moves of the king and the pieces, in list order and direction order.
-static void add_piece_moves(list_t* list, const board_t* board, gen_kind_t kind) {
+// The moves of one man along the steps of its direction table, in table
+// order (the table's closing 0 is not a step). Kind, the man's reach and
+// the steps are known when this is compiled, so the steps are built into
+// the code and only the squares are read.
+template <gen_kind_t Kind, bool Slider, int N>
+static void add_man_moves(list_t* list, const board_t* board, int from, int opp_bit,
+                          const int (&incs)[N]) {
+#pragma GCC unroll 8
+    for (int dir = 0; dir < N - 1; dir++) {
+        const int inc = incs[dir];
+        int to = from + inc;
+        if constexpr (Slider) {
+            for (; board->squares[to] == Empty; to += inc) {
+                if constexpr (Kind != GenCaptures) list_add(list, move_make(from, to));
+            }
+        } else if (board->squares[to] == Empty) {
+            if constexpr (Kind != GenCaptures) list_add(list, move_make(from, to));
+            continue;
+        }
+        if constexpr (Kind != GenQuiets) {
+            if ((board->squares[to] & opp_bit) != 0) list_add(list, move_make(from, to));
+        }
+    }
+}
+
+// Moves of the king and the pieces, in list order and direction order. The
+// list holds the king, then the pieces from the most valuable kind down
+// (queens, rooks, bishops, knights), so each kind is one run of it.
+template <gen_kind_t Kind> static void add_piece_moves(list_t* list, const board_t* board) {
     const int me = board->side_to_move;
     const int opp_bit = colour_bit(colour_opp(me));
-    for (const int* ptr = board->piece_list[me]; *ptr != NoSquare; ptr++) {
-        const int from = *ptr;
-        const int piece = board->squares[from];
-        const int* inc = PieceInc[piece];
-        const bool slider = piece_is_slider(piece);
-        for (; *inc != 0; inc++) {
-            int to = from + *inc;
-            if (slider) {
-                for (; board->squares[to] == Empty; to += *inc) {
-                    if (kind != GenCaptures) list_add(list, move_make(from, to));
-                }
-            } else if (board->squares[to] == Empty) {
-                if (kind != GenCaptures) list_add(list, move_make(from, to));
-                continue;
-            }
-            if ((board->squares[to] & opp_bit) != 0 && kind != GenQuiets) {
-                list_add(list, move_make(from, to));
-            }
-        }
+    const int* ptr = board->piece_list[me];
+    auto run_of = [&](int kind) { return piece_kind(board->squares[*ptr]) == kind; };
+    add_man_moves<Kind, false>(list, board, *ptr++, opp_bit, KingInc);
+    // The list ends with NoSquare, an off-board square: no queen, rook or
+    // bishop stands there, but its marker shares the knight's bit, so the
+    // knights' run looks for the end itself.
+    for (; run_of(QueenFlags); ptr++)
+        add_man_moves<Kind, true>(list, board, *ptr, opp_bit, QueenInc);
+    for (; run_of(RookBit); ptr++) add_man_moves<Kind, true>(list, board, *ptr, opp_bit, RookInc);
+    for (; run_of(BishopBit); ptr++)
+        add_man_moves<Kind, true>(list, board, *ptr, opp_bit, BishopInc);
+    for (; *ptr != NoSquare; ptr++) {
+        assert(run_of(KnightBit));
+        add_man_moves<Kind, false>(list, board, *ptr, opp_bit, KnightInc);
     }
 }
 
@@ -66,7 +88,7 @@ static void add_en_passant_captures(list_t* list, const board_t* board) {
     }
 }
 
-static void add_pawn_moves_all(list_t* list, const board_t* board, gen_kind_t kind) {
+template <gen_kind_t Kind> static void add_pawn_moves_all(list_t* list, const board_t* board) {
     const int me = board->side_to_move;
     const int opp_bit = colour_bit(colour_opp(me));
     const int inc = PawnMoveInc[me];
@@ -74,17 +96,17 @@ static void add_pawn_moves_all(list_t* list, const board_t* board, gen_kind_t ki
         const int from = *ptr;
         const int to = from + inc;
         const int rank = square_rank_relative(from, me);
-        if (kind != GenQuiets) {
+        if constexpr (Kind != GenQuiets) {
             if ((board->squares[to - 1] & opp_bit) != 0) add_pawn_move(list, from, to - 1);
             if ((board->squares[to + 1] & opp_bit) != 0) add_pawn_move(list, from, to + 1);
         }
         if (board->squares[to] != Empty) continue;
         if (rank == Rank7) {
             // Pushes onto the last rank are promotions: tactical moves.
-            if (kind != GenQuiets) add_promote(list, move_make(from, to));
+            if constexpr (Kind != GenQuiets) add_promote(list, move_make(from, to));
             continue;
         }
-        if (kind == GenCaptures) continue;
+        if constexpr (Kind == GenCaptures) continue;
         list_add(list, move_make(from, to));
         if (rank == Rank2 && board->squares[to + inc] == Empty) {
             list_add(list, move_make(from, to + inc));
@@ -94,23 +116,23 @@ static void add_pawn_moves_all(list_t* list, const board_t* board, gen_kind_t ki
 
 void gen_moves(list_t* list, const board_t* board) {
     list_clear(list);
-    add_piece_moves(list, board, GenAll);
-    add_pawn_moves_all(list, board, GenAll);
+    add_piece_moves<GenAll>(list, board);
+    add_pawn_moves_all<GenAll>(list, board);
     add_en_passant_captures(list, board);
     add_castle_moves(list, board);
 }
 
 void gen_captures(list_t* list, const board_t* board) {
     list_clear(list);
-    add_piece_moves(list, board, GenCaptures);
-    add_pawn_moves_all(list, board, GenCaptures);
+    add_piece_moves<GenCaptures>(list, board);
+    add_pawn_moves_all<GenCaptures>(list, board);
     add_en_passant_captures(list, board);
 }
 
 void gen_quiet_moves(list_t* list, const board_t* board) {
     list_clear(list);
-    add_piece_moves(list, board, GenQuiets);
-    add_pawn_moves_all(list, board, GenQuiets);
+    add_piece_moves<GenQuiets>(list, board);
+    add_pawn_moves_all<GenQuiets>(list, board);
     add_castle_moves(list, board);
 }
 

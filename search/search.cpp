@@ -550,7 +550,12 @@ void search_smp(int thread) {
 
 void search_check(int thread) {
     if (thread != 0) {
-        if (SearchInfo[thread].stop.load()) abandon(thread);
+        // A worker stops at the node limit on its own: waiting for thread 0
+        // to notice would let the others overrun it whenever thread 0 waits
+        // for a processor. Thread 0 still ends the search.
+        if (SearchInfo[thread].stop.load() || (node_limit_reached() && !SearchInput->infinite)) {
+            abandon(thread);
+        }
         return;
     }
     check_main();

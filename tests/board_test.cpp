@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
 #include <random>
 #include <string>
 #include <vector>
@@ -582,6 +583,31 @@ TEST(List, SortIsDescendingAndStable) {
     for (int i = 0; i < big.size; i++) {
         EXPECT_EQ(big.values[i], want[i].first) << i;
         EXPECT_EQ(big.moves[i], want[i].second) << i;
+    }
+}
+
+// Short lists and long ones are sorted in different ways: every length up
+// to well past the switch, with many ties or with values spread over the
+// whole range, must come out as a stable sort has it.
+TEST(List, SortMatchesAStableSortAtEveryLength) {
+    std::mt19937 random(11);
+    for (const int spread : {3, 65536}) {
+        for (int size = 0; size <= 48; size++) {
+            std::vector<int> values;
+            for (int i = 0; i < size; i++)
+                values.push_back(static_cast<int>(random() % spread) - spread / 2);
+            list_t list = make_list(values);
+            list_sort(&list);
+            std::vector<int> want(size); // moves, in the order of a stable sort
+            std::iota(want.begin(), want.end(), 1);
+            std::stable_sort(want.begin(), want.end(),
+                             [&](int a, int b) { return values[a - 1] > values[b - 1]; });
+            ASSERT_EQ(list.size, size);
+            for (int i = 0; i < size; i++) {
+                ASSERT_EQ(list.moves[i], want[i]) << "size " << size << " spread " << spread;
+                ASSERT_EQ(list.values[i], values[want[i] - 1]) << i;
+            }
+        }
     }
 }
 

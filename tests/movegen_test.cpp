@@ -352,7 +352,8 @@ std::string state_diff(const board_t& before, const board_t& after, int move,
         d("reversible_plies", piece_is_pawn(piece) || capture ? 0 : before.reversible_plies + 1,
           after.reversible_plies) ||
         d("stack_top", before.stack_top + 1, after.stack_top) ||
-        d("pushed key", before.key, after.key_stack[before.stack_top])) {
+        d("pushed key", before.key, after.key_stack[before.stack_top]) ||
+        d("key foretold by move_do_key", move_do_key(&before, move), after.key)) {
         return d.text;
     }
     return "";

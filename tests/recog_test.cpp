@@ -297,6 +297,43 @@ TEST(RecogScale, ColourTests) {
     for (const auto& c : cases) EXPECT_EQ(scales(c.fen), c.scale) << c.name << ": " << c.fen;
 }
 
+// The evaluation reads the pawn record late unless recog_scale_reads_pawns
+// says that the draw tests need it: everywhere else a blank record must
+// give the same factors.
+TEST(RecogScale, ReadsThePawnRecordOnlyWhereItSaysSo) {
+    std::vector<std::string> fens = {
+        "7k/8/8/7P/8/8/8/4KB2 w - - 0 1",        // wrong bishop
+        "4k3/8/8/5b2/p7/8/K7/8 w - - 0 1",       // wrong bishop for Black
+        "n7/8/3k4/8/3P4/8/8/4KB2 w - - 0 1",     // blocked pawn
+        "b7/4k3/8/4P3/8/8/8/1N2K3 w - - 0 1",    // knight pawn
+        "2K5/2P5/8/8/8/7k/8/q7 w - - 0 1",       // KPKQ
+        "2k5/4r3/8/2P5/8/8/8/R6K w - - 0 1",     // KRPKR
+        "4k3/8/8/b1P5/8/8/8/4KB2 w - - 0 1",     // KBPKB
+        "4k3/ppp1b3/8/8/8/8/PP6/4KB2 w - - 0 1", // opposite bishops
+    };
+    for (const std::string& fen : random_positions(3000, 7)) fens.push_back(fen);
+    int reading = 0;
+    for (const std::string& fen : fens) {
+        const auto board = board_load(fen);
+        material_info_t mat{};
+        pawn_info_t pawn{};
+        material_comp_info(&mat, board.get());
+        pawn_comp_info(&pawn, board.get());
+        if (recog_scale_reads_pawns(&mat)) {
+            reading++;
+            continue;
+        }
+        const pawn_info_t blank{};
+        int scale[2] = {mat.scale[White], mat.scale[Black]};
+        int blank_scale[2] = {mat.scale[White], mat.scale[Black]};
+        recog_scale(board.get(), &mat, &pawn, scale);
+        recog_scale(board.get(), &mat, &blank, blank_scale);
+        EXPECT_EQ(blank_scale[White], scale[White]) << fen;
+        EXPECT_EQ(blank_scale[Black], scale[Black]) << fen;
+    }
+    EXPECT_GE(reading, 3) << "the wrong bishop and the blocked pawn read it";
+}
+
 TEST(RecogScale, EvaluationTakesTheDrawFactors) {
     // King and queen against king and pawn on c7, the defending king on c8,
     // the pawn side to move, the queen's king five squares from c8.

@@ -6,10 +6,18 @@
 
 #include <cstring>
 #include <memory>
+#include <random>
+#include <string>
+#include <vector>
 
+#include "board/attack.h"
+#include "board/fen.h"
 #include "board/list.h"
 #include "board/move.h"
+#include "board/piece.h"
 #include "board/see.h"
+#include "board/square.h"
+#include "board/value.h"
 #include "engine_fixture.h"
 #include "movegen/move_gen.h"
 
@@ -74,6 +82,241 @@ const see_case_t Cases[] = {
     {"1k1r3q/1ppn3p/p4b2/4p3/8/P2N2P1/1PP1R1BP/2K1Q3 w - - 0 1", "d3e5", -225},
 };
 
+// The exchange evaluation as it was first written, kept as the reference
+// that the faster one must agree with on every position and move: the
+// order in which equal men leave and the room of the attacker lists decide
+// the outcome in crowded positions, so agreement is checked, not argued.
+namespace reference {
+
+struct alist_t {
+    int size;
+    int square[15];
+};
+
+using alists_t = alist_t[2];
+
+void alist_add(alist_t* alist, int square, const board_t* board) {
+    const int piece = board->squares[square];
+    if (alist->size >= 15) return;
+    int pos = alist->size;
+    while (pos > 0 && board->squares[alist->square[pos - 1]] < piece) {
+        alist->square[pos] = alist->square[pos - 1];
+        pos--;
+    }
+    alist->square[pos] = square;
+    alist->size++;
+}
+
+void alist_remove(alist_t* alist, int square) {
+    int pos = 0;
+    while (pos < alist->size && alist->square[pos] != square) pos++;
+    if (pos == alist->size) return;
+    for (; pos < alist->size - 1; pos++) alist->square[pos] = alist->square[pos + 1];
+    alist->size--;
+}
+
+int alist_pop(alist_t* alist) { return alist->square[--alist->size]; }
+
+void alist_build(alist_t* alist, const board_t* board, int to, int colour) {
+    for (const int* ptr = board->piece_list[colour]; *ptr != NoSquare; ptr++) {
+        const int from = *ptr;
+        const int piece = board->squares[from];
+        if (!pseudo_attack(piece, to - from)) continue;
+        if (piece_is_slider(piece) && !line_is_empty(board, from, to)) continue;
+        alist_add(alist, from, board);
+    }
+    const int inc = PawnMoveInc[colour];
+    const int pawn = PawnMake[colour];
+    if (board->squares[to - inc + 1] == pawn) alist_add(alist, to - inc + 1, board);
+    if (board->squares[to - inc - 1] == pawn) alist_add(alist, to - inc - 1, board);
+}
+
+void alists_hidden(alists_t alists, const board_t* board, int from, int to) {
+    const int inc = delta_inc_line(to - from);
+    if (inc == 0) return;
+    int sq = from - inc;
+    while (board->squares[sq] == Empty) sq -= inc;
+    const int piece = board->squares[sq];
+    if ((piece & inc_mask(inc)) != 0 && (piece & 3) != 0) {
+        alist_add(&alists[piece_colour(piece)], sq, board);
+    }
+}
+
+void promote_in_exchange(const board_t* board, int from, int to, int* value, int* gain) {
+    if (piece_is_pawn(board->squares[from]) && SquareIsPromote[to]) {
+        *value = ValueQueen;
+        *gain += ValueQueen - ValuePawn;
+    }
+}
+
+int see_rec(alists_t alists, const board_t* board, int colour, int to, int piece_value) {
+    alist_t* mine = &alists[colour];
+    if (mine->size == 0) return 0;
+    const int from = alist_pop(mine);
+    alists_hidden(alists, board, from, to);
+    if (piece_value == ValueKing) return ValueKing;
+
+    int value = ValuePiece[board->squares[from]];
+    promote_in_exchange(board, from, to, &value, &piece_value);
+
+    alist_t* theirs = &alists[colour_opp(colour)];
+    int answer = 0;
+    if (theirs->size != 0) {
+        const int from_2 = alist_pop(theirs);
+        alists_hidden(alists, board, from_2, to);
+        if (value == ValueKing) {
+            answer = ValueKing;
+        } else {
+            int taker_value = ValuePiece[board->squares[from_2]];
+            promote_in_exchange(board, from_2, to, &taker_value, &value);
+            const int rest = value - see_rec(alists, board, colour, to, taker_value);
+            answer = rest > 0 ? rest : 0;
+        }
+    }
+    const int gain = piece_value - answer;
+    return gain > 0 ? gain : 0;
+}
+
+int see_move(int move, const board_t* board) {
+    if (move_is_castle(move)) return 0;
+    const int from = move_from(move);
+    const int to = move_to(move);
+    int piece = board->squares[from];
+    const int me = piece_colour(piece);
+    const int opp = colour_opp(me);
+    if (move_is_promote(move)) piece = move_promote(move);
+    int piece_value = ValuePiece[piece];
+
+    alists_t alists;
+    alists[White].size = alists[Black].size = 0;
+    alists_hidden(alists, board, from, to);
+
+    int value = ValuePiece[board->squares[to]];
+    if (move_is_promote(move)) value += piece_value - ValuePawn;
+    if (move_is_en_passant(move)) {
+        value += ValuePawn;
+        const int cap = to ^ 0x10;
+        const int inc = delta_inc_line(to - cap);
+        int sq = cap - inc;
+        while (board->squares[sq] == Empty) sq -= inc;
+        const int hidden = board->squares[sq];
+        if ((hidden & inc_mask(inc)) != 0 && (hidden & 3) != 0) {
+            alist_add(&alists[piece_colour(hidden)], sq, board);
+        }
+    }
+
+    alist_build(&alists[opp], board, to, opp);
+    if (alists[opp].size == 0) return value;
+    alist_build(&alists[me], board, to, me);
+    alist_remove(&alists[me], from);
+
+    const int from_2 = alist_pop(&alists[opp]);
+    alists_hidden(alists, board, from_2, to);
+    if (piece_value == ValueKing) return value - ValueKing;
+    int taker_value = ValuePiece[board->squares[from_2]];
+    promote_in_exchange(board, from_2, to, &taker_value, &piece_value);
+    const int rest = piece_value - see_rec(alists, board, me, to, taker_value);
+    return value - (rest > 0 ? rest : 0);
+}
+
+} // namespace reference
+
+// Neither king attacked, so that either side may be to move.
+bool kings_are_safe(const char grid[64]) {
+    auto board = std::make_unique<board_t>();
+    board_clear(board.get());
+    int count[ColourNb] = {0, 0};
+    int king[ColourNb] = {NoSquare, NoSquare};
+    for (int sq_64 = 0; sq_64 < 64; sq_64++) {
+        if (grid[sq_64] == 0) continue;
+        const int sq = SquareFrom64[sq_64];
+        const int piece = piece_from_char(grid[sq_64]);
+        board->squares[sq] = piece;
+        const int colour = piece_colour(piece);
+        if (piece_is_king(piece)) king[colour] = sq;
+        if (!piece_is_pawn(piece)) board->piece_list[colour][count[colour]++] = sq;
+    }
+    for (int colour = 0; colour < ColourNb; colour++) {
+        board->piece_list[colour][count[colour]] = NoSquare;
+    }
+    return !is_attacked(board.get(), king[White], Black) &&
+           !is_attacked(board.get(), king[Black], White);
+}
+
+// Crowded boards of random men, with many more attackers and x-rays on a
+// square than games bring: each side a king and fifteen men at most, up to
+// eight of them pawns off the last ranks.
+std::vector<std::string> crowded_positions(int count, unsigned seed) {
+    std::mt19937 random(seed);
+    std::vector<std::string> fens;
+    while (static_cast<int>(fens.size()) < count) {
+        char grid[64];
+        memset(grid, 0, sizeof grid);
+        auto place = [&](char man, bool pawn) {
+            for (;;) {
+                const int sq = static_cast<int>(random() % 64);
+                if (grid[sq] != 0 || (pawn && (sq < 8 || sq >= 56))) continue;
+                grid[sq] = man;
+                return;
+            }
+        };
+        for (const char* side : {"KQRBNP", "kqrbnp"}) {
+            place(side[0], false);
+            const int pawns = static_cast<int>(random() % 9);
+            for (int i = 0; i < pawns; i++) place(side[5], true);
+            const int men = static_cast<int>(random() % (16 - pawns));
+            for (int i = 0; i < men; i++) place(side[1 + random() % 4], false);
+        }
+        if (!kings_are_safe(grid)) continue;
+        std::string fen;
+        for (int rank = 7; rank >= 0; rank--) {
+            int empty = 0;
+            for (int file = 0; file < 8; file++) {
+                const char man = grid[rank * 8 + file];
+                if (man == 0) {
+                    empty++;
+                    continue;
+                }
+                if (empty != 0) fen += static_cast<char>('0' + empty);
+                empty = 0;
+                fen += man;
+            }
+            if (empty != 0) fen += static_cast<char>('0' + empty);
+            if (rank != 0) fen += '/';
+        }
+        fens.push_back(fen + " w - - 0 1");
+    }
+    return fens;
+}
+
+// The same position with the other side to move, without the en-passant
+// square, which belongs to one side only.
+std::string other_side_to_move(const std::string& fen) {
+    const size_t side = fen.find(' ');
+    const size_t castling = fen.find(' ', side + 1);
+    const size_t en_passant = fen.find(' ', castling + 1);
+    const size_t clock = fen.find(' ', en_passant + 1);
+    std::string result = fen.substr(0, side + 1) + (fen[side + 1] == 'w' ? "b" : "w") +
+                         fen.substr(castling, en_passant - castling) + " -";
+    return clock == std::string::npos ? result : result + fen.substr(clock);
+}
+
+// The moves the search asks about: every pseudo-legal one, and the plain
+// step of each pawn that the evaluation of passed pawns asks about, made
+// without a promotion flag even onto the last rank.
+std::vector<int> moves_to_test(const board_t* board) {
+    list_t list;
+    gen_moves(&list, board);
+    std::vector<int> moves(list.moves, list.moves + list.size);
+    const int me = board->side_to_move;
+    for (int i = 0; i < board->pawn_count[me]; i++) {
+        const int sq = board->pawn_list[me][i];
+        const int ahead = sq + PawnMoveInc[me];
+        if (board->squares[ahead] == Empty) moves.push_back(move_make(sq, ahead));
+    }
+    return moves;
+}
+
 int find_move(board_t* board, const char* text) {
     list_t list;
     gen_moves(&list, board);
@@ -93,6 +336,28 @@ TEST(See, Exchanges) {
         EXPECT_EQ(memcmp(before.get(), board.get(), sizeof(board_t)), 0)
             << c.fen << ": the board is not changed";
     }
+}
+
+TEST(See, SameAsTheReference) {
+    std::vector<std::string> fens;
+    for (const perft_case_t& c : perft_suite()) fens.push_back(c.fen);
+    for (const std::string& fen : random_positions(15000, 71)) fens.push_back(fen);
+    for (const std::string& fen : crowded_positions(15000, 72)) fens.push_back(fen);
+    int compared = 0;
+    auto compare_all = [&](const std::string& position) {
+        auto board = board_load(position);
+        for (const int move : moves_to_test(board.get())) {
+            ASSERT_EQ(see_move(move, board.get()), reference::see_move(move, board.get()))
+                << position << " " << move_text(move);
+            compared++;
+        }
+    };
+    for (const std::string& fen : fens) {
+        compare_all(fen);
+        // The other side may move too unless that leaves a king in check.
+        if (!board_is_check(board_load(fen).get())) compare_all(other_side_to_move(fen));
+    }
+    EXPECT_GT(compared, 1000000);
 }
 
 } // namespace

@@ -60,13 +60,21 @@ skip_or_fail() { # what, why
     fi
 }
 
+# With pgo=1 the tree is built as the deliverables are, optimised by the
+# benchmark's profile (tools/pgo.sh).
 configure_and_build() { # dir, targets ("all" for everything), cmake options...
     local dir=$1 targets=$2
     shift 2
     echo "=== build $dir"
-    cmake -S . -B "build/$dir" -DCMAKE_BUILD_TYPE=Release -DVIREO_REQUIRE_TESTS=ON "$@" \
-        >"build/$dir.configure.log" 2>&1 &&
-        cmake --build "build/$dir" -j "$jobs" --target $targets >"build/$dir.build.log" 2>&1
+    if [ "${pgo:-0}" -eq 1 ]; then
+        : >"build/$dir.configure.log"
+        bash tools/pgo.sh "build/$dir" "$targets" -DVIREO_REQUIRE_TESTS=ON "$@" \
+            >"build/$dir.build.log" 2>&1
+    else
+        cmake -S . -B "build/$dir" -DCMAKE_BUILD_TYPE=Release -DVIREO_REQUIRE_TESTS=ON "$@" \
+            >"build/$dir.configure.log" 2>&1 &&
+            cmake --build "build/$dir" -j "$jobs" --target $targets >"build/$dir.build.log" 2>&1
+    fi
     local rc=$?
     if [ $rc -ne 0 ]; then
         cat "build/$dir.configure.log" "build/$dir.build.log" 2>/dev/null | tail -40
@@ -142,7 +150,7 @@ has_32bit_compiler() {
 }
 
 mkdir -p build/windows
-if configure_and_build release all; then run_ctest release; fi
+if pgo=1 configure_and_build release all; then run_ctest release; fi
 if configure_and_build asan all -DVIREO_SANITIZE=address,undefined; then
     run_ctest asan -E "e2e\.test_(game|stockfish_perft|perft_suite|bench)\."
 fi

@@ -325,9 +325,11 @@ int search_ladder(const move_search_t* s) {
     return search_child(s, s->alpha, s->beta, s->depth, s->node_type);
 }
 
-// Makes the move, climbs the ladder with it and unmakes it.
+// Makes the move, climbs the ladder with it and unmakes it. The child's
+// table cluster starts loading before the move is made.
 int search_move(const move_search_t* s) {
     assert(move_is_ok(s->move));
+    trans_prefetch(Trans, move_do_key(s->board, s->move));
     undo_t undo;
     move_do(s->board, s->move, &undo);
     const int value = search_ladder(s);
@@ -681,13 +683,12 @@ int search_moves(node_t* node) {
 // value rather than capture, so the value is the best so far and may
 // raise alpha. True with *best set when that already decides the node: a
 // lone king stalemated in its corner, or a static value at beta (stored).
-bool stand_pat(board_t* board, int alpha, int beta, int height, int thread, int* best,
+bool stand_pat(board_t* board, int value, int alpha, int beta, int height, int thread, int* best,
                int* running_alpha) {
     if (corner_king_stalemated(board)) {
         *best = ValueDraw;
         return true;
     }
-    const int value = eval(board, alpha, beta, thread);
     *best = value;
     if (value > alpha) {
         if (value >= beta) {
@@ -832,20 +833,30 @@ int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, 
                     int thread) {
     int value;
     if (node_head(board, &alpha, &beta, height, pv, thread, &value)) return value;
-    if (quiescence_cutoff(board, alpha, beta, height, thread, &value)) return value;
 
+    // The static value comes before the table: the parent asked for this
+    // node's cluster only as it made the move, and the evaluation keeps the
+    // processor busy while the cluster arrives. Nothing the evaluation does
+    // depends on the table, so the node's result is the same, and only the
+    // nodes the table cuts off evaluate in vain.
     attack_t attack;
     attack_set(&attack, board);
     const bool in_check = attack_is_check(&attack);
-    if (in_check) depth++;
+    const bool height_limit = height > HeightMax - 2;
+    const int static_value =
+        in_check && !height_limit ? ValueNone : eval(board, alpha, beta, thread);
 
-    if (height > HeightMax - 2) return eval(board, alpha, beta, thread);
+    if (quiescence_cutoff(board, alpha, beta, height, thread, &value)) return value;
+    if (height_limit) return static_value;
+    if (in_check) depth++;
 
     int best = ValueNone;
     int running_alpha = alpha;
     int delta_base = 0;
     if (!in_check) {
-        if (stand_pat(board, alpha, beta, height, thread, &best, &running_alpha)) return best;
+        if (stand_pat(board, static_value, alpha, beta, height, thread, &best, &running_alpha)) {
+            return best;
+        }
         if (UseDelta) delta_base = best + DeltaMargin;
     }
 
@@ -863,6 +874,7 @@ int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, 
             continue;
         }
 
+        trans_prefetch(Trans, move_do_key(board, move));
         undo_t undo;
         move_do(board, move, &undo);
         value =

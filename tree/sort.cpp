@@ -78,8 +78,10 @@ int last_mover(int last_move, const board_t* board) {
     return board->squares[move_to(last_move)];
 }
 
+// The man that moves and the square it goes to, which the move carries
+// already numbered 0-63.
 int history_index(int move, const board_t* board) {
-    return PieceTo12[board->squares[move_from(move)]] * 64 + SquareTo64[move_to(move)];
+    return PieceTo12[board->squares[move_from(move)]] * 64 + (move & 63);
 }
 
 // Most valuable victim, least valuable attacker.

@@ -3,7 +3,11 @@
 
 #include "trans.h"
 
+#include <cstddef>
 #include <new>
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#endif
 
 #include "base/option.h"
 #include "base/send.h"
@@ -66,11 +70,39 @@ void clear_counters(trans* table) {
     }
 }
 
+// An empty entry has key 0 and depth 128 (below every real depth once read
+// as unsigned); the value is meaningless and left alone.
+constexpr fields_t EmptyEntry = {0, NoMove, EmptyDepth, 0, 0, 0};
+
 void empty_entries(trans* table) {
-    // An empty entry has key 0 and depth 128 (below every real depth once
-    // read as unsigned); the value is meaningless and left alone.
-    const fields_t empty = {0, NoMove, EmptyDepth, 0, 0, 0};
-    for (uint32_t i = 0; i < table->entry_count; i++) write_entry(&table->entries[i], empty);
+    for (uint32_t i = 0; i < table->entry_count; i++) write_entry(&table->entries[i], EmptyEntry);
+}
+
+// The entries start on a 2 MB boundary: a cluster whose index is a multiple
+// of four then fills exactly one cache line, and the system may back the
+// table with 2 MB pages, which spares the address translation a miss of its
+// own on nearly every probe. Large pages are only asked for; where the
+// system has none the table works the same on small ones.
+constexpr size_t TableAlignment = size_t{1} << 21;
+
+entry_t* alloc_entries(uint32_t count) {
+    const size_t bytes = static_cast<size_t>(count) * sizeof(entry_t);
+    void* memory = ::operator new (bytes, std::align_val_t{TableAlignment}, std::nothrow);
+    if (memory == nullptr) my_fatal("trans_alloc(): no memory for %u entries\n", count);
+#ifdef MADV_HUGEPAGE
+    madvise(memory, bytes, MADV_HUGEPAGE);
+#endif
+    // Each entry comes to life empty, in one pass over the memory.
+    entry_t* entries = static_cast<entry_t*>(memory);
+    for (uint32_t i = 0; i < count; i++) {
+        new (&entries[i]) entry_t;
+        write_entry(&entries[i], EmptyEntry);
+    }
+    return entries;
+}
+
+void free_entries(entry_t* entries) {
+    ::operator delete (entries, std::align_val_t{TableAlignment});
 }
 
 entry_t* cluster(const trans* table, uint64_t key) {
@@ -100,15 +132,15 @@ void trans_init(trans* table) {
 
 void trans_alloc(trans* table) {
     const uint32_t count = trans_entry_count(option_get_int("Hash"));
-    table->entries = static_cast<entry_t*>(my_malloc(static_cast<size_t>(count) * sizeof(entry_t)));
-    for (uint32_t i = 0; i < count; i++) new (&table->entries[i]) entry_t;
+    table->entries = alloc_entries(count);
     table->entry_count = count;
     table->index_mask = count - 3 - 1;
-    trans_clear(table);
+    set_date(table, 0);
+    clear_counters(table);
 }
 
 void trans_free(trans* table) {
-    my_free(table->entries);
+    free_entries(table->entries);
     table->entries = nullptr;
     table->entry_count = 0;
     table->index_mask = 0;
@@ -132,37 +164,39 @@ void trans_store(trans* table, uint64_t key, int move, int depth, int bound, int
     entry_t* entries = cluster(table, key);
     const int stored_depth = depth & 0xFF;
 
-    for (int i = 0; i < TransClusterSize; i++) {
-        fields_t f = read_entry(&entries[i]);
-        if (f.key != key) continue;
-        stats->store_hits.inc();
-        if (f.date != table->date) stats->filled.inc();
-        if (f.depth > depth) {
-            // The deeper result stays; it only learns a move and is dated.
-            if (f.move == NoMove) f.move = move;
-        } else {
-            if (move != NoMove) f.move = move;
-            f.depth = stored_depth;
-            f.bound = bound;
-            f.value = value;
-        }
-        f.date = table->date;
-        write_entry(&entries[i], f);
-        return;
-    }
-
+    // One pass over the cluster: the entry of this key if it holds one,
+    // else the first entry of the highest replacement score (oldest, then
+    // shallowest, then of the weakest bound).
     int best = 0;
     int best_score = -2147483647;
+    int best_date = 0;
     for (int i = 0; i < TransClusterSize; i++) {
-        const fields_t f = read_entry(&entries[i]);
+        fields_t f = read_entry(&entries[i]);
+        if (f.key == key) {
+            stats->store_hits.inc();
+            if (f.date != table->date) stats->filled.inc();
+            if (f.depth > depth) {
+                // The deeper result stays; it only learns a move and is dated.
+                if (f.move == NoMove) f.move = move;
+            } else {
+                if (move != NoMove) f.move = move;
+                f.depth = stored_depth;
+                f.bound = bound;
+                f.value = value;
+            }
+            f.date = table->date;
+            write_entry(&entries[i], f);
+            return;
+        }
         const int score = (table->date_age[f.date] * 256 - f.depth) * 4 - f.bound;
         if (score > best_score) {
             best = i;
             best_score = score;
+            best_date = f.date;
         }
     }
-    const fields_t old = read_entry(&entries[best]);
-    if (old.date == table->date) {
+
+    if (best_date == table->date) {
         stats->store_collisions.inc();
     } else {
         stats->filled.inc();

@@ -276,8 +276,9 @@ class NodeLimitTest(GoTestCase):
         search, nodes = self.node_search(e, 40000, MIDDLEGAME)
         self.assertTrue(40000 <= nodes <= 41000, nodes)
 
-    # Thread 0 ends the search for all threads: the bound holds only while
-    # it is not kept waiting for a processor, so the test runs alone.
+    # Each thread stops at the limit by its own count of all threads' nodes,
+    # so the bound holds even when thread 0 waits for a processor; the test
+    # still runs alone so that its four threads do not slow the others.
     @processors(16)
     def test_several_threads_count_together(self):
         e = self.engine
