@@ -71,7 +71,7 @@ std::set<int> legal_set(board_t* board) {
 
 struct picked_t {
     int move;
-    int value; // the picker's move_value when the move was handed out
+    int value; // the picker's sort_move_value when the move was handed out
     bool operator==(const picked_t& other) const {
         return move == other.move && value == other.value;
     }
@@ -93,7 +93,7 @@ std::vector<picked_t> run_full(board_t* board, const node_t& node, sort_t* sort)
     sort_init(sort, board, &attack, node.height, node.trans_move, node.last_move, T);
     std::vector<picked_t> result;
     for (int move; (move = sort_next(sort, T)) != NoMove && result.size() < 300;) {
-        result.push_back({move, sort->move_value});
+        result.push_back({move, sort_move_value(sort, T)});
     }
     // Once exhausted, the picker stays exhausted.
     EXPECT_EQ(sort_next(sort, T), NoMove);
@@ -112,7 +112,7 @@ std::vector<int> run_qs(board_t* board, bool checks) {
     sort_init_qs(&sort, board, &attack, checks);
     std::vector<int> result;
     for (int move; (move = sort_next_qs(&sort)) != NoMove && result.size() < 300;) {
-        EXPECT_EQ(sort.move_value, 16384) << move_text(move);
+        EXPECT_EQ(sort_move_value(&sort, 0), 16384) << move_text(move);
         result.push_back(move);
     }
     EXPECT_EQ(sort_next_qs(&sort), NoMove);

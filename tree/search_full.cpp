@@ -554,12 +554,13 @@ move_facts_t facts_of(int move, const node_t* node, const move_loop_t* loop) {
 }
 
 // History pruning: at a shallow node off the principal variation, a late
-// move whose ordering value (its history) is low is not searched.
+// move whose ordering value (its history) is low is not searched. The
+// value is asked for last, when everything else holds.
 bool history_prunes(const node_t* node, const move_loop_t* loop, const move_facts_t* f) {
     const int depth = node->depth;
-    return !node->pv_node && loop->low_depth && !f->extended &&
-           loop->sort.move_value < (HistoryValue * 2) / (depth + (depth & 1)) &&
-           loop->searched_count > depth && !f->passed;
+    return !node->pv_node && loop->low_depth && !f->extended && loop->searched_count > depth &&
+           !f->passed &&
+           sort_move_value(&loop->sort, node->thread) < (HistoryValue * 2) / (depth + (depth & 1));
 }
 
 // Move-count and futility pruning near the leaves: a quiet move past the

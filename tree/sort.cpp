@@ -139,7 +139,7 @@ void note_evasions_qs(list_t* list, const board_t* board) {
 }
 
 // Applies the current test to a candidate; true when it is handed out.
-bool accept(sort_t* sort, int move, int thread) {
+bool accept(sort_t* sort, int move) {
     board_t* board = sort->board;
     switch (sort->test) {
         case TestLegal: return true;
@@ -162,7 +162,7 @@ bool accept(sort_t* sort, int move, int thread) {
                 return false;
             }
             if (!pseudo_is_legal(move, board)) return false;
-            sort->move_value = history_ratio(move, board, thread);
+            sort->history_move = move;
             return true;
         case TestCaptureQS: return capture_is_good(move, board) && pseudo_is_legal(move, board);
         case TestCheckQS: return see_move(move, board) >= 0 && pseudo_is_legal(move, board);
@@ -238,8 +238,8 @@ int pick(sort_t* sort, int thread) {
     for (;;) {
         while (sort->list_pos < sort->list.size) {
             const int move = sort->list.moves[sort->list_pos++];
-            sort->move_value = HistoryMax;
-            if (accept(sort, move, thread)) return move;
+            sort->history_move = NoMove;
+            if (accept(sort, move)) return move;
         }
         if (!next_stage(sort, thread)) return NoMove;
     }
@@ -277,7 +277,7 @@ void sort_init(sort_t* sort, board_t* board, const attack_t* attack, int height,
         sort->refutation_move =
             Refutation[thread][PieceTo12[piece]][(last_move >> 6) & 63][last_move & 63];
     }
-    sort->move_value = HistoryMax;
+    sort->history_move = NoMove;
 
     if (attack_is_check(attack)) {
         gen_legal_evasions(&sort->list, board, attack);
@@ -295,12 +295,17 @@ void sort_init(sort_t* sort, board_t* board, const attack_t* attack, int height,
 
 int sort_next(sort_t* sort, int thread) { return pick(sort, thread); }
 
+int sort_move_value(const sort_t* sort, int thread) {
+    if (sort->history_move == NoMove) return HistoryMax;
+    return history_ratio(sort->history_move, sort->board, thread);
+}
+
 void sort_init_qs(sort_t* sort, board_t* board, const attack_t* attack, bool checks) {
     sort->board = board;
     sort->attack = attack;
     sort->trans_move = NoMove;
     sort->killer1 = sort->killer2 = sort->refutation_move = NoMove;
-    sort->move_value = HistoryMax;
+    sort->history_move = NoMove;
     list_clear(&sort->list);
     sort->list_pos = 0;
     sort->test = TestNone;

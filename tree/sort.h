@@ -18,7 +18,7 @@ struct sort_t {
     int stage_pos;
     int test;
     int list_pos;
-    int move_value;
+    int history_move; // the quiet move last handed out, or NoMove
     board_t* board;
     const attack_t* attack;
     list_t list;
@@ -38,6 +38,10 @@ void sort_init(int thread);
 void sort_init(sort_t* sort, board_t* board, const attack_t* attack, int height, int trans_move,
                int last_move, int thread);
 int sort_next(sort_t* sort, int thread);
+// The ordering value of the move last handed out: a quiet move's history
+// success ratio (0 to HistoryMax), HistoryMax for every other move. Found
+// when asked, since only history pruning reads it.
+int sort_move_value(const sort_t* sort, int thread);
 void sort_init_qs(sort_t* sort, board_t* board, const attack_t* attack, bool checks);
 int sort_next_qs(sort_t* sort);
 
