@@ -164,6 +164,22 @@ static int promote_index(const board_t* board, int piece, int colour) {
     return index;
 }
 
+// The castling rights left once a man has moved between the two squares.
+static int castle_flags_after(const board_t* board, int from, int to) {
+    return board->castle_flags & board->castle_mask[from] & board->castle_mask[to];
+}
+
+// The en passant square a pawn's double step leaves: only one beside an
+// enemy pawn, which could take there. NoSquare for every other move.
+static int en_passant_after(const board_t* board, int piece, int from, int to) {
+    if (!piece_is_pawn(piece) || (to - from != 32 && to - from != -32)) return NoSquare;
+    const int enemy_pawn = PawnMake[colour_opp(piece_colour(piece))];
+    if (board->squares[to - 1] != enemy_pawn && board->squares[to + 1] != enemy_pawn) {
+        return NoSquare;
+    }
+    return (from + to) / 2;
+}
+
 void move_do(board_t* board, int move, undo_t* undo) {
     save_state(board, undo);
     undo->was_capture = false;
@@ -179,18 +195,17 @@ void move_do(board_t* board, int move, undo_t* undo) {
     board->key ^= Random64[RandomTurn];
 
     const int old_flags = board->castle_flags;
-    const int new_flags = old_flags & board->castle_mask[from] & board->castle_mask[to];
+    const int new_flags = castle_flags_after(board, from, to);
     board->castle_flags = new_flags;
     board->key ^= Castle64[old_flags ^ new_flags];
 
     clear_en_passant(board);
 
     if (piece_is_pawn(piece)) {
-        const int delta = to - from;
-        if ((delta == 32 || delta == -32) &&
-            (board->squares[to - 1] == PawnMake[opp] || board->squares[to + 1] == PawnMake[opp])) {
-            board->en_passant_square = (from + to) / 2;
-            board->key ^= hash_ep_key(board->en_passant_square);
+        const int en_passant = en_passant_after(board, piece, from, to);
+        if (en_passant != NoSquare) {
+            board->en_passant_square = en_passant;
+            board->key ^= hash_ep_key(en_passant);
         }
         board->reversible_plies = 0;
     } else {
@@ -227,11 +242,9 @@ uint64_t move_do_key(const board_t* board, int move) {
     const int from = move_from(move);
     const int to = move_to(move);
     const int piece = board->squares[from];
-    const int opp = colour_opp(board->side_to_move);
 
     uint64_t key = board->key ^ Random64[RandomTurn];
-    const int old_flags = board->castle_flags;
-    key ^= Castle64[old_flags ^ (old_flags & board->castle_mask[from] & board->castle_mask[to])];
+    key ^= Castle64[board->castle_flags ^ castle_flags_after(board, from, to)];
     if (board->en_passant_square != NoSquare) key ^= hash_ep_key(board->en_passant_square);
 
     if (move_is_castle(move)) {
@@ -246,11 +259,8 @@ uint64_t move_do_key(const board_t* board, int move) {
     if (captured != Empty) key ^= hash_piece_key(captured, capture_square);
     const int arriving = move_is_promote(move) ? move_promote(move) : piece;
     key ^= hash_piece_key(piece, from) ^ hash_piece_key(arriving, to);
-    // A double step leaves an en passant square only beside an enemy pawn.
-    if (piece_is_pawn(piece) && (to - from == 32 || to - from == -32) &&
-        (board->squares[to - 1] == PawnMake[opp] || board->squares[to + 1] == PawnMake[opp])) {
-        key ^= hash_ep_key((from + to) / 2);
-    }
+    const int en_passant = en_passant_after(board, piece, from, to);
+    if (en_passant != NoSquare) key ^= hash_ep_key(en_passant);
     return key;
 }
 

@@ -105,10 +105,6 @@ void free_entries(entry_t* entries) {
     ::operator delete (entries, std::align_val_t{TableAlignment});
 }
 
-entry_t* cluster(const trans* table, uint64_t key) {
-    return &table->entries[static_cast<uint32_t>(key) & table->index_mask];
-}
-
 } // namespace
 
 uint32_t trans_entry_count(int megabytes) {
@@ -161,7 +157,7 @@ void trans_store(trans* table, uint64_t key, int move, int depth, int bound, int
                  int thread) {
     trans_stats_t* stats = &table->stats[thread];
     stats->stores.inc();
-    entry_t* entries = cluster(table, key);
+    entry_t* entries = trans_cluster(table, key);
     const int stored_depth = depth & 0xFF;
 
     // One pass over the cluster: the entry of this key if it holds one,
@@ -209,7 +205,7 @@ bool trans_retrieve(trans* table, uint64_t key, int* move, int* depth, int* boun
                     int thread) {
     trans_stats_t* stats = &table->stats[thread];
     stats->probes.inc();
-    const entry_t* entries = cluster(table, key);
+    const entry_t* entries = trans_cluster(table, key);
     for (int i = 0; i < TransClusterSize; i++) {
         const fields_t f = read_entry(&entries[i]);
         if (f.key != key) continue;

@@ -71,9 +71,13 @@ void trans_store(trans* table, uint64_t key, int move, int depth, int bound, int
 bool trans_retrieve(trans* table, uint64_t key, int* move, int* depth, int* bound, int* value,
                     int thread = 0);
 void trans_stats(const trans* table);
+// The first entry of a key's cluster.
+inline entry_t* trans_cluster(const trans* table, uint64_t key) {
+    return &table->entries[static_cast<uint32_t>(key) & table->index_mask];
+}
 // Starts loading the cluster of a key that is about to be probed.
 inline void trans_prefetch(const trans* table, uint64_t key) {
-    const entry_t* entry = &table->entries[static_cast<uint32_t>(key) & table->index_mask];
+    const entry_t* entry = trans_cluster(table, key);
     __builtin_prefetch(entry);
     __builtin_prefetch(entry + TransClusterSize - 1);
 }
