@@ -44,6 +44,10 @@ option_t Option[] = {
     {"Move Overhead", true, "0", "spin", "min 0 max 5000", nullptr},
     {"Clear Hash", true, "", "button", "", nullptr},
     {"UCI_Chess960", true, "false", "check", "", nullptr},
+    // Play at a chosen strength; the seed fixes the choices a level makes.
+    {"UCI_LimitStrength", true, "false", "check", "", nullptr},
+    {"UCI_Elo", true, "1350", "spin", "min 1350 max 2500", nullptr},
+    {"Strength Seed", true, "0", "spin", "min 0 max 2147483647", nullptr},
     {nullptr, false, nullptr, nullptr, nullptr, nullptr},
 };
 

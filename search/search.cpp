@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "base/option.h"
 #include "base/platform.h"
@@ -83,8 +84,16 @@ void sum_figures(int64_t* nodes, double* nps) {
 }
 
 bool node_limit_reached() {
-    return SearchInput->node_limited && search_total_nodes() >= SearchInput->node_limit;
+    const search_input_t* input = SearchInput;
+    if (!input->node_limited || search_total_nodes() < input->node_limit) return false;
+    // A level's budget counts once its least depth is done (one thread: the
+    // root is thread 0's).
+    return !input->strength.limited || SearchRoot[0].depth > StrengthDepthMin;
 }
+
+// A level's budget ends its search even while it ponders or analyses: the
+// time it is given must not make it stronger.
+bool budget_spent() { return SearchInput->strength.limited && node_limit_reached(); }
 
 // Line 0's value and move with a fresh board for every line of an iteration.
 void start_line(int thread, int depth) {
@@ -181,6 +190,7 @@ void iterate_main() {
 
             if (SearchInfo[0].stop.load()) return;
             if (root->limit_reached && !SearchInput->infinite) return;
+            if (budget_spent()) return;
         }
     }
 }
@@ -237,7 +247,8 @@ void check_main() {
             root->limit_reached = true;
         }
     }
-    if (info->can_stop && (info->stop.load() || (root->limit_reached && !input->infinite))) {
+    if (info->can_stop &&
+        (info->stop.load() || (root->limit_reached && !input->infinite) || budget_spent())) {
         abandon(0);
     }
 }
@@ -350,7 +361,11 @@ void build_root_list(search_input_t* input) {
 
 // Plays a book move instead of searching; false when the book has none.
 bool search_book() {
-    if (!option_get_bool("OwnBook") || SearchInput->infinite) return false;
+    // A level plays its own moves from the first: the book's would be a
+    // master's.
+    if (!option_get_bool("OwnBook") || SearchInput->infinite || SearchInput->strength.limited) {
+        return false;
+    }
     const int move = book_move(&SearchInput->board);
     if (move == NoMove || !root_move_allowed(move)) return false;
     search_best_t* best = &SearchBest[0][0];
@@ -395,6 +410,15 @@ double less_overhead(double budget, double overhead) {
     return budget - overhead > least ? budget - overhead : least;
 }
 
+// A level plays the line its choice picks: it becomes line 0, which the
+// reply and its last info line show.
+void play_chosen_line() {
+    search_best_t* lines = SearchBest[0];
+    const int chosen = strength_choose(&SearchInput->strength, lines, SearchInput->multipv_last + 1,
+                                       SearchInput->board.key);
+    if (chosen != 0) std::swap(lines[0], lines[chosen]);
+}
+
 } // namespace
 
 void search_set_input_service(void (*service)()) { InputService = service; }
@@ -410,6 +434,7 @@ void search_clear() {
     input->node_limited = false;
     input->node_limit = 0;
     list_clear(&input->search_moves);
+    input->strength = strength_of(false, 0, 0);
 
     for (int t = 0; t < NumberThreads; t++) {
         search_info_t* info = &SearchInfo[t];
@@ -489,6 +514,18 @@ void search_set_node_limit(int64_t nodes) {
     poll_at_most_every(slack / NumberThreads);
 }
 
+void search_set_strength(const strength_t* strength) {
+    search_input_t* input = SearchInput;
+    input->strength = *strength;
+    if (!strength->limited) return;
+    if (!input->node_limited || input->node_limit > strength->nodes) {
+        input->node_limited = true;
+        input->node_limit = strength->nodes;
+    }
+    // Checked often enough to end within a sixty-fourth of the budget.
+    poll_at_most_every(strength->nodes / 64);
+}
+
 int64_t search_total_nodes() {
     int64_t nodes = 0;
     for (int t = 0; t < NumberThreads; t++) nodes += search_nodes(t);
@@ -501,6 +538,7 @@ void search() {
     int multipv = option_get_int("MultiPV");
     if (multipv < 1) multipv = 1;
     if (multipv > MultiPVMax) multipv = MultiPVMax;
+    if (input->strength.limited && multipv < StrengthLines) multipv = StrengthLines;
     input->multipv_last = multipv - 1;
     for (int t = 0; t < NumberThreads; t++) SearchCurrent[t].multipv_index = 0;
 
@@ -527,6 +565,7 @@ void search() {
     for (int t = 1; t < NumberThreads; t++) {
         while (!SearchInfo[t].finished.load()) std::this_thread::yield();
     }
+    if (input->strength.limited) play_chosen_line();
 }
 
 void search_smp(int thread) {

@@ -9,6 +9,7 @@
 #include "board/board.h"
 #include "board/list.h"
 #include "board/pv.h"
+#include "strength.h"
 #include "tree/search_state.h"
 
 constexpr int PollInterval = 10000;
@@ -29,6 +30,9 @@ struct search_input_t {
     bool node_limited;
     int64_t node_limit;
     list_t search_moves;
+    // A level of play below full strength (strength.h), searched by one
+    // thread.
+    strength_t strength;
 };
 
 struct search_multipv_t {
@@ -62,6 +66,8 @@ void search_clear();
 void search_set_time(const search_clock_t* clock);
 // A node limit; 0 or less means none.
 void search_set_node_limit(int64_t nodes);
+// The level of play, after the other limits: its budget caps a node limit.
+void search_set_strength(const strength_t* strength);
 int64_t search_total_nodes();
 void search();
 void search_smp(int thread);

@@ -42,6 +42,8 @@ bool starts_with(const char line[], const char prefix[]) {
 }
 
 int thread_count_from_option() {
+    // A level of play is one thread's work: more would make it stronger.
+    if (option_get_bool("UCI_LimitStrength")) return 1;
     // Below the declared minimum a controller gets one thread; above the
     // maximum, sixteen.
     int count = option_get_int("Number of Threads");
@@ -83,7 +85,8 @@ void change_thread_count() {
 }
 
 bool is_thread_option(const char name[]) {
-    return my_string_equal(name, "Number of Threads") || my_string_equal(name, "Threads");
+    return my_string_equal(name, "Number of Threads") || my_string_equal(name, "Threads") ||
+           my_string_equal(name, "UCI_LimitStrength");
 }
 
 // The structures an option sizes are rebuilt when it is set after the
@@ -349,6 +352,10 @@ void parse_go(char line[]) {
     clock.movetime = args.movetime;
     clock.movestogo = args.movestogo;
     search_set_time(&clock);
+    const strength_t strength =
+        strength_of(option_get_bool("UCI_LimitStrength"), option_get_int("UCI_Elo"),
+                    static_cast<uint64_t>(option_get_int("Strength Seed")));
+    search_set_strength(&strength);
 
     Infinite = args.ponder || args.infinite;
     input->infinite = Infinite;

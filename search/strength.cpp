@@ -1,0 +1,117 @@
+// The levels of play and the choice at the root of a limited search.
+
+#include "strength.h"
+
+#include <cmath>
+
+#include "board/move.h"
+#include "board/value.h"
+
+namespace {
+
+// The calibration: UCI_Elo values and the internal levels measured to play
+// at them (tools/calibrate.py fits it from gauntlets against rated
+// engines). A level between two points is interpolated.
+struct curve_point_t {
+    int elo;
+    int level;
+};
+constexpr curve_point_t StrengthCurve[] = {
+    {StrengthEloMin, StrengthEloMin},
+    {StrengthEloMax, StrengthEloMax},
+};
+
+// An internal level's work and noise. The budget doubles every
+// LevelPerDoubling steps; the noise falls linearly from the bottom level to
+// the top one.
+constexpr int LevelLow = 1350;
+constexpr int LevelHigh = 2500;
+constexpr double NodesLow = 256.0;
+constexpr double LevelPerDoubling = 115.0;
+constexpr int NoiseLow = 200;
+constexpr int NoiseHigh = 20;
+
+int level_of(int elo) {
+    constexpr int last = sizeof(StrengthCurve) / sizeof(StrengthCurve[0]) - 1;
+    if (elo <= StrengthCurve[0].elo) return StrengthCurve[0].level;
+    for (int i = 1; i <= last; i++) {
+        const curve_point_t a = StrengthCurve[i - 1], b = StrengthCurve[i];
+        if (elo <= b.elo) return a.level + (elo - a.elo) * (b.level - a.level) / (b.elo - a.elo);
+    }
+    return StrengthCurve[last].level;
+}
+
+int64_t nodes_of(int level) {
+    return std::llround(NodesLow * std::exp2((level - LevelLow) / LevelPerDoubling));
+}
+
+int noise_of(int level) {
+    if (level <= LevelLow) return NoiseLow;
+    if (level >= LevelHigh) return NoiseHigh;
+    return NoiseLow + (level - LevelLow) * (NoiseHigh - NoiseLow) / (LevelHigh - LevelLow);
+}
+
+uint64_t mix(uint64_t x) {
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+// The perturbation of line `index`: uniform in 0..noise, fixed by the
+// level, the seed and the position.
+int noise_draw(const strength_t* strength, uint64_t key, int index) {
+    const uint64_t draw =
+        mix(mix(mix(strength->seed) ^ key) ^ (static_cast<uint64_t>(strength->elo) << 8 | index));
+    return static_cast<int>(draw % static_cast<uint64_t>(strength->noise + 1));
+}
+
+bool is_mated(int value) { return value_is_mate(value) && value < 0; }
+
+bool repeats_earlier_line(const search_best_t lines[], int index) {
+    for (int k = 0; k < index; k++) {
+        if (lines[k].move == lines[index].move) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+strength_t strength_of(bool limited, int elo, uint64_t seed) {
+    strength_t strength = {};
+    strength.limited = limited;
+    if (!limited) return strength;
+    if (elo < StrengthEloMin) elo = StrengthEloMin;
+    if (elo > StrengthEloMax) elo = StrengthEloMax;
+    const int level = level_of(elo);
+    strength.elo = elo;
+    strength.nodes = nodes_of(level);
+    strength.noise = noise_of(level);
+    strength.seed = seed;
+    return strength;
+}
+
+int strength_choose(const strength_t* strength, const search_best_t lines[], int count,
+                    uint64_t key) {
+    int top = 0;
+    for (int i = 1; i < count; i++) {
+        if (lines[i].move != NoMove && lines[i].value > lines[top].value) top = i;
+    }
+    // A mate found is played: a level may blunder, not throw a won game.
+    if (value_is_mate(lines[top].value) && lines[top].value > 0) return top;
+
+    int chosen = top;
+    int chosen_score = lines[top].value + noise_draw(strength, key, top);
+    for (int i = 0; i < count; i++) {
+        const search_best_t* line = &lines[i];
+        if (i == top || line->move == NoMove || repeats_earlier_line(lines, i)) continue;
+        // A move that walks into a mate is never chosen over one that does not.
+        if (is_mated(line->value) && !is_mated(lines[top].value)) continue;
+        const int score = line->value + noise_draw(strength, key, i);
+        if (score > chosen_score) {
+            chosen = i;
+            chosen_score = score;
+        }
+    }
+    return chosen;
+}

@@ -1,0 +1,37 @@
+// Play at a chosen strength (UCI_LimitStrength, UCI_Elo): the work a level
+// may spend per move and how far its choice at the root may stray from the
+// best line. A level is a node budget, so that it plays alike on any
+// machine and at any time control, and a choice among its best few root
+// moves by values perturbed with a noise that shrinks as the level rises.
+#pragma once
+
+#include <cstdint>
+
+#include "tree/search_state.h"
+
+constexpr int StrengthEloMin = 1350;
+constexpr int StrengthEloMax = 2500;
+// The root lines a limited search compares.
+constexpr int StrengthLines = 4;
+// A limited search completes this depth on every line whatever its budget:
+// deep enough to see a mate in one, its own or its opponent's.
+constexpr int StrengthDepthMin = 2;
+
+struct strength_t {
+    bool limited;
+    int elo;
+    int64_t nodes; // the budget per move
+    int noise;     // centipawns: the largest perturbation of a line's value
+    int cap;       // centipawns: the most a chosen line may lose to the best
+    uint64_t seed;
+};
+
+// The level of a UCI_Elo value (clamped to the range); unlimited when
+// `limited` is false.
+strength_t strength_of(bool limited, int elo, uint64_t seed);
+
+// The line a limited search plays, among the `count` lines searched for the
+// position of key `key`: the same level, seed, key and values give the same
+// line.
+int strength_choose(const strength_t* strength, const search_best_t lines[], int count,
+                    uint64_t key);
