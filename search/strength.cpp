@@ -22,8 +22,8 @@ constexpr curve_point_t StrengthCurve[] = {
 };
 
 // An internal level's work and noise. The budget doubles every
-// LevelPerDoubling steps; the noise falls linearly from the bottom level to
-// the top one.
+// LevelPerDoubling steps; the noise falls linearly up to the top level and
+// stays there (below the bottom level it goes on growing).
 constexpr int LevelLow = 1350;
 constexpr int LevelHigh = 2500;
 constexpr double NodesLow = 256.0;
@@ -46,7 +46,6 @@ int64_t nodes_of(int level) {
 }
 
 int noise_of(int level) {
-    if (level <= LevelLow) return NoiseLow;
     if (level >= LevelHigh) return NoiseHigh;
     return NoiseLow + (level - LevelLow) * (NoiseHigh - NoiseLow) / (LevelHigh - LevelLow);
 }

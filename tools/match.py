@@ -13,6 +13,9 @@ player as they do under a real controller. A third program, a separate
 stockfish, referees every position: the legal moves, check, the end of the
 game. Each game starts from one of a few openings, played with both
 colours.
+
+The game itself (play_game) serves any two UCI programs with their options;
+tools/gauntlet.py plays its rating gauntlets with it.
 """
 
 import argparse
@@ -24,16 +27,17 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from engine import STOCKFISH, Engine, Referee  # noqa: E402
 
 OPENINGS = [
-    "position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5 a7a6",
-    "position startpos moves d2d4 d7d5 c2c4 e7e6 b1c3 g8f6",
-    "position startpos moves e2e4 c7c5 g1f3 d7d6 d2d4 c5d4 f3d4 g8f6",
-    "position startpos moves d2d4 g8f6 c2c4 g7g6 b1c3 f8g7 e2e4 d7d6",
-    "position startpos moves c2c4 e7e5 b1c3 g8f6 g2g3 d7d5",
-    "position startpos moves e2e4 e7e6 d2d4 d7d5 b1c3 f8b4",
-    "position startpos moves g1f3 d7d5 g2g3 g8f6 f1g2 c7c6",
-    "position startpos moves e2e4 c7c6 d2d4 d7d5 e4e5 c8f5",
+    "e2e4 e7e5 g1f3 b8c6 f1b5 a7a6",
+    "d2d4 d7d5 c2c4 e7e6 b1c3 g8f6",
+    "e2e4 c7c5 g1f3 d7d6 d2d4 c5d4 f3d4 g8f6",
+    "d2d4 g8f6 c2c4 g7g6 b1c3 f8g7 e2e4 d7d6",
+    "c2c4 e7e5 b1c3 g8f6 g2g3 d7d5",
+    "e2e4 e7e6 d2d4 d7d5 b1c3 f8b4",
+    "g1f3 d7d5 g2g3 g8f6 f1g2 c7c6",
+    "e2e4 c7c6 d2d4 d7d5 e4e5 c8f5",
 ]
 PLY_CAP = 400
+PIECE_LETTERS = "NBRQK"
 
 
 def insufficient_material(fen):
@@ -41,15 +45,57 @@ def insufficient_material(fen):
     return not men or (len(men) == 1 and men[0] in "NBnb")
 
 
+def board_of(fen):
+    """The FEN's placement as a map from square names ("e4") to men."""
+    board = {}
+    for rank, row in zip("87654321", fen.split()[0].split("/")):
+        file = 0
+        for c in row:
+            if c.isdigit():
+                file += int(c)
+            else:
+                board["abcdefgh"[file] + rank] = c
+                file += 1
+    return board
+
+
+def san(fen, move, legal, gives_check, mates):
+    """The move in standard algebraic notation, for the PGN, from the
+    position before it (FEN and legal moves) and what it gives."""
+    board = board_of(fen)
+    man = board.get(move[:2], "?").upper()
+    suffix = "#" if mates else ("+" if gives_check else "")
+    if man == "K" and move[:2] in ("e1", "e8") and move[2] in "gc" and move[3] == move[1]:
+        return ("O-O" if move[2] == "g" else "O-O-O") + suffix
+    capture = move[2:4] in board or (man == "P" and move[0] != move[2])
+    if man == "P":
+        text = (move[0] + "x" if capture else "") + move[2:4]
+        return text + ("=" + move[4].upper() if len(move) > 4 else "") + suffix
+    rivals = [m for m in legal if m != move and m[2:4] == move[2:4]
+              and board.get(m[:2], "?").upper() == man]
+    origin = ""
+    if rivals:
+        if all(m[0] != move[0] for m in rivals):
+            origin = move[0]
+        elif all(m[1] != move[1] for m in rivals):
+            origin = move[1]
+        else:
+            origin = move[:2]
+    return man + origin + ("x" if capture else "") + move[2:4] + suffix
+
+
 class Player:
+    """A running UCI program set up with its options."""
+
     def __init__(self, path, name, options):
         self.name = name
         self.engine = Engine(path, name=name, skip_banner=False)
         self.engine.send("uci")
-        self.engine.expect(r"uciok$")
+        self.engine.expect(r"uciok$", timeout=30.0)
         for option, value in options:
             self.engine.setoption(option, value)
-        self.engine.isready()
+        self.engine.send("ucinewgame")
+        self.engine.isready(timeout=30.0)
 
     def close(self):
         try:
@@ -60,77 +106,112 @@ class Player:
         self.engine.close()
 
 
-def play_game(job):
-    """One game in a process of its own, so that the games' controllers do
-    not wait for each other."""
-    number, args = job
-    opening = OPENINGS[(number // 2) % len(OPENINGS)]
-    vireo_white = number % 2 == 0
-    vireo = Player(args.engine, "vireo", [("Hash", "16"), ("OwnBook", "false")] + args.option)
-    opponent = Player(STOCKFISH, "stockfish", [("Hash", "16"), ("Threads", "1"),
-                                               ("Skill Level", str(args.skill))])
-    referee = Referee()
-    players = {"w": vireo if vireo_white else opponent, "b": opponent if vireo_white else vireo}
-    clock = {"w": args.base, "b": args.base}
-    moves, seen = [], {}
-    result, reason, fault = None, None, None
-    spent = {"vireo": [], "stockfish": []}
+def play_game(white, black, opening, base, inc, ply_cap=PLY_CAP):
+    """One game between two (path, name, options) players from the opening
+    (UCI moves from the start position), clocks BASE+INC seconds. Returns a
+    record: the result ("1-0", "0-1", "1/2-1/2", or "*" when a program
+    failed), why, the SAN moves, each side's clock left and longest move, and
+    the fault of the side that caused a forfeit (time, illegal move, crash or
+    hang) as ("w" or "b", text)."""
+    players, referee = {}, None
+    clock = {"w": base, "b": base}
+    longest = {"w": 0.0, "b": 0.0}
+    book, moves, sans, seen = opening.split(), [], [], {}
+    winner, reason, fault = None, None, None
+    side = "w"
     try:
-        while result is None:
-            position = opening + "".join(" " + m for m in moves)
+        players = {"w": Player(*white), "b": Player(*black)}
+        referee = Referee()
+        last = None  # (fen, legal, move) of the move before the position now
+        while True:
+            position = "position startpos" + (" moves " + " ".join(moves) if moves else "")
             legal, in_check, fen = referee.examine(position)
+            if last is not None:
+                sans.append(san(last[0], last[2], last[1], in_check, in_check and not legal))
             side = fen.split()[1]
             other = "b" if side == "w" else "w"
             key = " ".join(fen.split()[:4])
             seen[key] = seen.get(key, 0) + 1
             if not legal:
-                result, reason = (other if in_check else "draw"), (
-                    "checkmate" if in_check else "stalemate")
-            elif seen[key] >= 3 or int(fen.split()[4]) >= 100 or insufficient_material(fen):
-                result, reason = "draw", "rule"
-            elif len(moves) >= PLY_CAP:
-                result, reason = "draw", "move cap"
-            if result is not None:
+                winner, reason = (other, "checkmate") if in_check else ("draw", "stalemate")
+            elif seen[key] >= 3:
+                winner, reason = "draw", "repetition"
+            elif int(fen.split()[4]) >= 100:
+                winner, reason = "draw", "fifty moves"
+            elif insufficient_material(fen):
+                winner, reason = "draw", "insufficient material"
+            elif len(moves) >= ply_cap:
+                winner, reason = "draw", "move cap"
+            if winner is not None:
                 break
-            player = players[side].engine
-            player.send(position)
-            start = player.send("go wtime %d btime %d winc %d binc %d" % (
+            if len(moves) < len(book):  # the opening is replayed, not played
+                if book[len(moves)] not in legal:
+                    raise RuntimeError("opening move %s is not legal" % book[len(moves)])
+                last = (fen, legal, book[len(moves)])
+                moves.append(last[2])
+                continue
+            engine = players[side].engine
+            engine.send(position)
+            start = engine.send("go wtime %d btime %d winc %d binc %d" % (
                 max(clock["w"], 0.001) * 1000, max(clock["b"], 0.001) * 1000,
-                args.inc * 1000, args.inc * 1000))
-            _, lines, stamp = player.expect(r"bestmove ", timeout=clock[side] + 30.0)
+                inc * 1000, inc * 1000))
+            _, lines, stamp = engine.expect(r"bestmove ", timeout=clock[side] + 30.0)
             elapsed = stamp - start
-            spent[players[side].name].append(elapsed)
+            longest[side] = max(longest[side], elapsed)
             move = lines[-1].split()[1]
             if elapsed > clock[side]:
-                result, reason = other, "time"
-                if players[side] is vireo:
-                    own = [l for l in lines if l.startswith("info time ")]
-                    fault = "lost on time: %.3f s with %.3f s left (its own count: %s)" % (
-                        elapsed, clock[side], own[-1].split()[2] + " ms" if own else "none")
+                own = [l for l in lines if l.startswith("info time ")]
+                winner, reason = other, "time forfeit"
+                fault = (side, "lost on time: %.3f s with %.3f s left (its own count: %s)" % (
+                    elapsed, clock[side], own[-1].split()[2] + " ms" if own else "none"))
                 break
             if move not in legal:
-                result, reason = other, "illegal move"
-                if players[side] is vireo:
-                    fault = "illegal move %s after %s" % (move, position)
+                winner, reason = other, "illegal move"
+                fault = (side, "illegal move %s after %s" % (move, position))
                 break
-            clock[side] += args.inc - elapsed
+            clock[side] += inc - elapsed
+            last = (fen, legal, move)
             moves.append(move)
-    except Exception as error:  # a crash or hang of either engine ends the game
-        fault = "%s: %s" % (type(error).__name__, str(error).splitlines()[0])
-        result, reason = "error", "error"
+    except Exception as error:  # a crash or hang of either program ends the game
+        winner, reason = None, "error"
+        fault = (side, "%s: %s" % (type(error).__name__, (str(error).splitlines() or [""])[0]))
     finally:
-        for p in (vireo, opponent):
+        for p in players.values():
             p.close()
-        referee.close()
+        if referee is not None:
+            referee.close()
+    result = {"w": "1-0", "b": "0-1", "draw": "1/2-1/2", None: "*"}[winner]
+    return {"result": result, "reason": reason, "fault": fault, "opening": opening,
+            "moves": moves, "san": sans, "plies": len(moves), "clock": clock,
+            "longest": longest}
+
+
+def match_game(job):
+    """One game of the match in a process of its own, so that the games'
+    controllers do not wait for each other."""
+    number, args = job
+    opening = OPENINGS[(number // 2) % len(OPENINGS)]
+    vireo = (args.engine, "vireo", [("Hash", "16"), ("OwnBook", "false")] + args.option)
+    opponent = (STOCKFISH, "stockfish", [("Hash", "16"), ("Threads", "1"),
+                                         ("Skill Level", str(args.skill))])
+    vireo_white = number % 2 == 0
+    game = play_game(vireo if vireo_white else opponent, opponent if vireo_white else vireo,
+                     opening, args.base, args.inc)
     vireo_side = "w" if vireo_white else "b"
-    score = 0.5 if result == "draw" else (1.0 if result == vireo_side else 0.0)
+    score = {"1-0": 1.0, "0-1": 0.0, "1/2-1/2": 0.5, "*": 0.0}[game["result"]]
+    score = score if vireo_white else 1.0 - score
+    if game["result"] == "*":
+        score = 0.0
+    fault = game["fault"][1] if game["fault"] and game["fault"][0] == vireo_side else None
+    if game["result"] == "*" and not fault:
+        fault = "game broken off: " + game["fault"][1]
     sys.stderr.write("game %3d: vireo %s, %s (%s) after %d plies, vireo's clock %.3f s\n"
                      % (number + 1, "white" if vireo_white else "black",
-                        {1.0: "won", 0.5: "drew", 0.0: "lost"}[score], reason,
-                        len(moves), clock[vireo_side]))
-    return {"number": number, "score": score, "reason": reason, "fault": fault,
-            "plies": len(moves), "vireo_left": clock[vireo_side],
-            "longest": max(spent["vireo"], default=0.0)}
+                        {1.0: "won", 0.5: "drew", 0.0: "lost"}[score], game["reason"],
+                        game["plies"], game["clock"][vireo_side]))
+    return {"number": number, "score": score, "reason": game["reason"], "fault": fault,
+            "plies": game["plies"], "vireo_left": game["clock"][vireo_side],
+            "longest": game["longest"][vireo_side]}
 
 
 def main():
@@ -146,11 +227,11 @@ def main():
     args.base, args.inc = (float(x) for x in args.tc.split("+"))
 
     with multiprocessing.Pool(args.concurrency) as pool:
-        results = pool.map(play_game, [(n, args) for n in range(args.games)], chunksize=1)
+        results = pool.map(match_game, [(n, args) for n in range(args.games)], chunksize=1)
 
     points = sum(r["score"] for r in results)
     faults = [r for r in results if r["fault"]]
-    time_losses = sum(1 for r in results if r["reason"] == "time" and r["score"] == 0.0)
+    time_losses = sum(1 for r in results if r["reason"] == "time forfeit" and r["score"] == 0.0)
     print("tc %s, %d games, %d at once, stockfish skill %d" % (
         args.tc, len(results), args.concurrency, args.skill))
     print("vireo: %+d =%d -%d, score %.1f %%" % (
@@ -160,7 +241,7 @@ def main():
         time_losses, min(r["vireo_left"] for r in results),
         max(r["longest"] for r in results)))
     print("opponent time losses: %d" % sum(
-        1 for r in results if r["reason"] == "time" and r["score"] == 1.0))
+        1 for r in results if r["reason"] == "time forfeit" and r["score"] == 1.0))
     for r in faults:
         print("fault in game %d: %s" % (r["number"] + 1, r["fault"]))
     print("%d faults" % len(faults))

@@ -13,7 +13,7 @@ BANNER_LAST = "This is only a test version!"
 # The uci reply's option lines as a controller reads them, in order: the 31
 # listed options of the engine's own table at their defaults ("Vireo
 # Exchange Bonus" is settable but not listed), then the names and controls
-# controllers expect.
+# controllers expect, then the strength limit.
 LISTED_OPTIONS = [
     "option name Hash type spin default 128 min 4 max 1024",
     "option name Search Time type spin default 0 min 0 max 3600",
@@ -50,6 +50,9 @@ LISTED_OPTIONS = [
     "option name Move Overhead type spin default 0 min 0 max 5000",
     "option name Clear Hash type button",
     "option name UCI_Chess960 type check default false",
+    "option name UCI_LimitStrength type check default false",
+    "option name UCI_Elo type spin default 1350 min 1350 max 2500",
+    "option name Strength Seed type spin default 0 min 0 max 2147483647",
 ]
 THREAD_OPTIONS = ("Number of Threads", "Threads")   # one setting, two names
 

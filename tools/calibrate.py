@@ -1,0 +1,215 @@
+#!/usr/bin/env python3
+"""Rates the players of PGN files on one scale and fits the engine's
+strength curve from the ratings of its internal levels.
+
+    python3 tools/calibrate.py FILE.pgn ... [--tc BASE+INC] [--anchor NAME=ELO]
+                               [--no-default-anchors] [--curve]
+
+The ratings are the maximum-likelihood fit of the logistic (Bradley-Terry)
+model on the Elo scale: the expected score of A against B is
+1 / (1 + 10^((R_B - R_A) / 400)), a draw counting half a win. Anchors keep
+their given ratings and pin the scale; every other player is fitted. By
+default every "Stockfish ELO" player (stockfish at UCI_LimitStrength and
+UCI_Elo ELO, rated by its authors on the CCRL 40/4 scale) is an anchor at
+its nominal ELO; --anchor adds or overrides one, --no-default-anchors keeps
+only those given (to test whether the stockfish levels keep their nominal
+spacing at this time control). The error bars are 95 % intervals (1.96
+standard errors) from the curvature of the likelihood, the anchors taken as
+exact; with draws counted as half points they are slightly wide.
+
+--curve reads the players named "Vireo N" as the engine's internal level N
+(the games of a build whose strength curve is the identity), fits their
+ratings with a weighted least-squares line in the level, and prints the
+curve table for search/strength.cpp: the internal level that plays at each
+UCI_Elo value.
+
+Only the games of the time control --tc are counted when it is given. Every
+game whose PGN carries a "Fault" tag (a time loss, an illegal move, a crash
+or a hang, see tools/gauntlet.py) is listed and counted.
+"""
+
+import argparse
+import math
+import re
+import sys
+
+TAG = re.compile(r'^\[(\w+) "(.*)"\]$')
+K = math.log(10) / 400.0
+SCORES = {"1-0": 1.0, "0-1": 0.0, "1/2-1/2": 0.5}
+
+
+def read_games(paths):
+    """The tag pairs of every game of the files."""
+    games = []
+    for path in paths:
+        tags = {}
+        with open(path) as f:
+            for line in f:
+                m = TAG.match(line.strip())
+                if m:
+                    if m.group(1) == "Event" and tags:
+                        games.append(tags)
+                        tags = {}
+                    tags[m.group(1)] = m.group(2)
+        if tags:
+            games.append(tags)
+    return games
+
+
+def expected(a, b):
+    return 1.0 / (1.0 + math.exp(-K * (a - b)))
+
+
+def invert(matrix):
+    """The inverse of a symmetric positive definite matrix (Gauss-Jordan)."""
+    n = len(matrix)
+    a = [row[:] + [1.0 if i == j else 0.0 for j in range(n)] for i, row in enumerate(matrix)]
+    for col in range(n):
+        pivot = max(range(col, n), key=lambda r: abs(a[r][col]))
+        a[col], a[pivot] = a[pivot], a[col]
+        p = a[col][col]
+        if abs(p) < 1e-12:
+            raise ValueError("the games do not connect every player to an anchor")
+        a[col] = [x / p for x in a[col]]
+        for r in range(n):
+            if r != col and a[r][col] != 0.0:
+                f = a[r][col]
+                a[r] = [x - f * y for x, y in zip(a[r], a[col])]
+    return [row[n:] for row in a]
+
+
+def fit(pairs, anchors):
+    """Ratings and 95 % errors. `pairs` maps (A, B) to [points of A, games];
+    anchors maps names to fixed ratings."""
+    players = sorted({p for pair in pairs for p in pair})
+    free = [p for p in players if p not in anchors]
+    index = {p: i for i, p in enumerate(free)}
+    start = sum(anchors.values()) / len(anchors) if anchors else 0.0
+    rating = {p: anchors.get(p, start) for p in players}
+    for _ in range(100):
+        grad = [0.0] * len(free)
+        hess = [[0.0] * len(free) for _ in free]
+        for (a, b), (points, n) in pairs.items():
+            e = expected(rating[a], rating[b])
+            g = K * (points - n * e)
+            h = K * K * n * e * (1.0 - e)
+            for p, sign in ((a, 1.0), (b, -1.0)):
+                if p in index:
+                    grad[index[p]] += sign * g
+                    hess[index[p]][index[p]] += h
+            if a in index and b in index:
+                hess[index[a]][index[b]] -= h
+                hess[index[b]][index[a]] -= h
+        # A player who won or lost everything has no finite rating: a weak
+        # pull to the anchors' mean keeps the step finite.
+        for i in range(len(free)):
+            grad[i] -= (rating[free[i]] - start) / 1000.0 ** 2
+            hess[i][i] += 1.0 / 1000.0 ** 2
+        cov = invert(hess)
+        step = [sum(cov[i][j] * grad[j] for j in range(len(free))) for i in range(len(free))]
+        for p, i in index.items():
+            rating[p] += max(-400.0, min(400.0, step[i]))
+        if max((abs(s) for s in step), default=0.0) < 0.01:
+            break
+    error = {p: 1.96 * math.sqrt(cov[index[p]][index[p]]) if p in index else 0.0
+             for p in players}
+    return rating, error
+
+
+def tally(games):
+    pairs, record = {}, {}
+    for g in games:
+        if g.get("Result") not in SCORES:
+            continue
+        w, b, s = g["White"], g["Black"], SCORES[g["Result"]]
+        key, points = ((w, b), s) if w < b else ((b, w), 1.0 - s)
+        entry = pairs.setdefault(key, [0.0, 0])
+        entry[0] += points
+        entry[1] += 1
+        for p, ps in ((w, s), (b, 1.0 - s)):
+            r = record.setdefault(p, [0.0, 0, set()])
+            r[0] += ps
+            r[1] += 1
+            r[2].add(b if p == w else w)
+    return pairs, record
+
+
+def default_anchors(players):
+    anchors = {}
+    for p in players:
+        m = re.match(r"Stockfish (\d+)$", p)
+        if m:
+            anchors[p] = float(m.group(1))
+    return anchors
+
+
+def curve(rating, error, low, high, step):
+    """The weighted line through the internal levels' ratings and the level
+    of each UCI_Elo value from low to high."""
+    points = []
+    for p, r in rating.items():
+        m = re.match(r"Vireo (\d+)$", p)
+        if m and error[p] > 0.0:
+            points.append((float(m.group(1)), r, (error[p] / 1.96) ** -2))
+    if len(points) < 2:
+        raise SystemExit("calibrate.py: --curve needs the ratings of two internal levels")
+    sw = sum(w for _, _, w in points)
+    mx = sum(w * x for x, _, w in points) / sw
+    my = sum(w * y for _, y, w in points) / sw
+    slope = (sum(w * (x - mx) * (y - my) for x, y, w in points)
+             / sum(w * (x - mx) ** 2 for x, _, w in points))
+    print("\nfit: rating = %.1f + %.4f * (level - %.0f)" % (my, slope, mx))
+    for x, y, w in sorted(points):
+        print("  level %4.0f: rated %4.0f, line %4.0f, residual %+4.0f (+-%.0f)" % (
+            x, y, my + slope * (x - mx), y - my - slope * (x - mx), 1.96 / math.sqrt(w)))
+    print("\ncurve (UCI_Elo, level):")
+    for elo in range(low, high + 1, step):
+        print("    {%d, %d}," % (elo, round(mx + (elo - my) / slope)))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("pgn", nargs="+")
+    parser.add_argument("--tc")
+    parser.add_argument("--anchor", action="append", default=[])
+    parser.add_argument("--no-default-anchors", action="store_true")
+    parser.add_argument("--curve", action="store_true")
+    parser.add_argument("--curve-range", default="1350:2500:50")
+    args = parser.parse_args()
+
+    games = read_games(args.pgn)
+    if args.tc:
+        games = [g for g in games if g.get("TimeControl") == args.tc]
+    pairs, record = tally(games)
+    anchors = {} if args.no_default_anchors else default_anchors(record)
+    for a in args.anchor:
+        name, _, elo = a.rpartition("=")
+        anchors[name] = float(elo)
+    anchors = {p: r for p, r in anchors.items() if p in record}
+    if not anchors:
+        raise SystemExit("calibrate.py: no anchor among the players")
+    rating, error = fit(pairs, anchors)
+
+    print("%d games%s; anchors: %s" % (len(games), " at " + args.tc if args.tc else "",
+                                       ", ".join("%s %.0f" % a for a in sorted(anchors.items()))))
+    print("%-18s %6s %6s %7s %6s  %s" % ("player", "games", "score", "rating", "95%", "opponents"))
+    for p in sorted(record, key=lambda p: -rating[p]):
+        points, n, opponents = record[p]
+        print("%-18s %6d %5.1f%% %7.0f %6s  %s" % (
+            p, n, 100.0 * points / n, rating[p], "anchor" if p in anchors else "%.0f" % error[p],
+            ", ".join(sorted(opponents))))
+    faults = [g for g in games if "Fault" in g]
+    unfinished = [g for g in games if g.get("Result") not in SCORES]
+    print("\nfaults: %d (time losses %d, illegal moves %d, crashes or hangs %d); unfinished games %d"
+          % (len(faults), sum(1 for g in faults if g.get("Termination") == "time forfeit"),
+             sum(1 for g in faults if g.get("Termination") == "illegal move"),
+             sum(1 for g in faults if g.get("Termination") == "error"), len(unfinished)))
+    for g in faults:
+        print("  round %s, %s - %s: %s" % (g.get("Round"), g["White"], g["Black"], g["Fault"]))
+    if args.curve:
+        low, high, step = (int(x) for x in args.curve_range.split(":"))
+        curve(rating, error, low, high, step)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

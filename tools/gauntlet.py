@@ -1,0 +1,165 @@
+#!/usr/bin/env python3
+"""Plays rating gauntlets: every candidate against every opponent, several
+games at once, each program on one thread, clocks kept from wall time and
+every position refereed (tools/match.py's game), and writes the games as
+PGN for tools/calibrate.py.
+
+    python3 tools/gauntlet.py --candidate SPEC ... --opponent SPEC ...
+        [--games N] [--tc BASE+INC] [--concurrency C] [--pgn FILE]
+        [--engine PATH] [--seed S]
+
+A SPEC names a program and its options:
+
+    vireo            the engine (--engine) at full strength
+    vireo:ELO        the engine with UCI_LimitStrength at UCI_Elo ELO, a
+                     Strength Seed of its own in every game
+    sf:ELO           Debian's stockfish with UCI_LimitStrength at UCI_Elo
+    sf               stockfish at full strength
+    glaurung         Debian's glaurung 2.2 at full strength
+    ethereal         Debian's ethereal-chess 12 at full strength
+    NAME=PATH|OPTION=VALUE|...   any UCI program ("{game}" in a value
+                     becomes the game's number)
+
+Every program gets Hash 16, Threads 1, OwnBook false and Ponder false
+(those it does not know it ignores), then the options of its SPEC.
+Each candidate plays N games against each opponent, from the openings in
+tools/openings.txt taken in turn, each opening with both colours. The PGN
+holds every game with its termination; a game that a program forfeited by
+a fault (time, an illegal move, a crash or hang) says so in a "Fault" tag,
+and the summary at the end counts them.
+"""
+
+import argparse
+import multiprocessing
+import os
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from match import STOCKFISH, play_game  # noqa: E402
+
+TOOLS = os.path.dirname(os.path.abspath(__file__))
+DEFAULT_ENGINE = os.path.join(TOOLS, "..", "build", "release", "vireo_x64")
+GLAURUNG = "/usr/games/glaurung"
+ETHEREAL = "/usr/games/ethereal-chess"
+COMMON = [("Hash", "16"), ("Threads", "1"), ("OwnBook", "false"), ("Ponder", "false")]
+
+
+def player_of(spec, engine):
+    """(name, path, options) of a SPEC."""
+    kind, _, level = spec.partition(":")
+    if "=" in spec:
+        name, _, rest = spec.partition("=")
+        path, *options = rest.split("|")
+        return name, path, [tuple(o.split("=", 1)) for o in options]
+    limited = [("UCI_LimitStrength", "true"), ("UCI_Elo", level)] if level else []
+    if kind == "vireo":
+        seed = [("Strength Seed", "{game}")] if level else []
+        return "Vireo" + (" " + level if level else ""), engine, limited + seed
+    if kind == "sf":
+        return "Stockfish" + (" " + level if level else ""), STOCKFISH, limited
+    if kind == "glaurung" and not level:
+        return "Glaurung 2.2", GLAURUNG, []
+    if kind == "ethereal" and not level:
+        return "Ethereal 12", ETHEREAL, []
+    raise SystemExit("gauntlet.py: unknown player %r" % spec)
+
+
+def read_openings(path):
+    with open(path) as f:
+        return [line.split("#")[0].strip() for line in f if line.split("#")[0].strip()]
+
+
+def schedule(candidates, opponents, games, openings, first_game):
+    """The games: (number, white, black, opening), each candidate against
+    each opponent in turn so that a run cut short is still balanced."""
+    jobs = []
+    number = first_game
+    for g in range(games):
+        for c in candidates:
+            for o in opponents:
+                opening = openings[(g // 2) % len(openings)]
+                white, black = (c, o) if g % 2 == 0 else (o, c)
+                jobs.append((number, white, black, opening))
+                number += 1
+    return jobs
+
+
+def with_game(player, number):
+    name, path, options = player
+    return (path, name, COMMON + [(k, v.replace("{game}", str(number))) for k, v in options])
+
+
+def run_job(job):
+    number, white, black, opening, tc = job
+    base, inc = tc
+    game = play_game(with_game(white, number), with_game(black, number), opening, base, inc)
+    game.update(number=number, white=white[0], black=black[0])
+    return game
+
+
+def pgn_of(game, tc_text, date):
+    tags = [("Event", "Vireo gauntlet"), ("Site", "?"), ("Date", date),
+            ("Round", str(game["number"] + 1)), ("White", game["white"]),
+            ("Black", game["black"]), ("Result", game["result"]), ("TimeControl", tc_text),
+            ("Termination", game["reason"]), ("PlyCount", str(game["plies"]))]
+    if game["fault"]:
+        side, text = game["fault"]
+        tags.append(("Fault", "%s: %s" % (game["white"] if side == "w" else game["black"], text)))
+    head = "".join('[%s "%s"]\n' % (k, v.replace('"', "'")) for k, v in tags)
+    words = []
+    for i, move in enumerate(game["san"]):
+        if i % 2 == 0:
+            words.append("%d." % (i // 2 + 1))
+        words.append(move)
+    words.append(game["result"])
+    lines, line = [], ""
+    for w in words:
+        if len(line) + len(w) + 1 > 79:
+            lines.append(line)
+            line = w
+        else:
+            line = (line + " " + w).strip()
+    lines.append(line)
+    return head + "\n" + "\n".join(lines) + "\n\n"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--candidate", action="append", required=True)
+    parser.add_argument("--opponent", action="append", required=True)
+    parser.add_argument("--games", type=int, default=20, help="per candidate and opponent")
+    parser.add_argument("--tc", default="10+0.1")
+    parser.add_argument("--concurrency", type=int, default=8)
+    parser.add_argument("--pgn", default="gauntlet.pgn")
+    parser.add_argument("--engine", default=DEFAULT_ENGINE)
+    parser.add_argument("--openings", default=os.path.join(TOOLS, "openings.txt"))
+    parser.add_argument("--first-game", type=int, default=0,
+                        help="number of the first game (seeds and openings follow it)")
+    args = parser.parse_args()
+    tc = tuple(float(x) for x in args.tc.split("+"))
+    candidates = [player_of(s, os.path.abspath(args.engine)) for s in args.candidate]
+    opponents = [player_of(s, os.path.abspath(args.engine)) for s in args.opponent]
+    jobs = [j + (tc,) for j in schedule(candidates, opponents, args.games,
+                                        read_openings(args.openings), args.first_game)]
+    date = time.strftime("%Y.%m.%d")
+    faults, done = [], 0
+    with open(args.pgn, "a") as pgn, multiprocessing.Pool(args.concurrency) as pool:
+        for game in pool.imap_unordered(run_job, jobs):
+            done += 1
+            pgn.write(pgn_of(game, args.tc, date))
+            pgn.flush()
+            if game["fault"]:
+                faults.append(game)
+            sys.stderr.write("%d/%d %s - %s %s (%s)\n" % (
+                done, len(jobs), game["white"], game["black"], game["result"], game["reason"]))
+    print("%d games, %d faults" % (done, len(faults)))
+    for game in faults:
+        side, text = game["fault"]
+        print("game %d: %s: %s" % (game["number"] + 1,
+                                   game["white"] if side == "w" else game["black"], text))
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
