@@ -67,11 +67,14 @@ int noise_draw(const strength_t* strength, uint64_t key, int index) {
 
 bool is_mated(int value) { return value_is_mate(value) && value < 0; }
 
-bool repeats_earlier_line(const search_best_t lines[], int index) {
+// A line of the previous iteration may hold the move that an earlier,
+// deeper line now plays: the earlier line is the one that counts.
+bool counts(const search_best_t lines[], int index) {
+    if (lines[index].move == NoMove) return false;
     for (int k = 0; k < index; k++) {
-        if (lines[k].move == lines[index].move) return true;
+        if (lines[k].move == lines[index].move) return false;
     }
-    return false;
+    return true;
 }
 
 } // namespace
@@ -94,7 +97,7 @@ int strength_choose(const strength_t* strength, const search_best_t lines[], int
                     uint64_t key) {
     int top = 0;
     for (int i = 1; i < count; i++) {
-        if (lines[i].move != NoMove && lines[i].value > lines[top].value) top = i;
+        if (counts(lines, i) && lines[i].value > lines[top].value) top = i;
     }
     // A mate found is played: a level may blunder, not throw a won game.
     if (value_is_mate(lines[top].value) && lines[top].value > 0) return top;
@@ -103,7 +106,7 @@ int strength_choose(const strength_t* strength, const search_best_t lines[], int
     int chosen_score = lines[top].value + noise_draw(strength, key, top);
     for (int i = 0; i < count; i++) {
         const search_best_t* line = &lines[i];
-        if (i == top || line->move == NoMove || repeats_earlier_line(lines, i)) continue;
+        if (i == top || !counts(lines, i)) continue;
         // A move that walks into a mate is never chosen over one that does not.
         if (is_mated(line->value) && !is_mated(lines[top].value)) continue;
         const int score = line->value + noise_draw(strength, key, i);
