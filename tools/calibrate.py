@@ -2,20 +2,20 @@
 """Rates the players of PGN files on one scale and fits the engine's
 strength curve from the ratings of its internal levels.
 
-    python3 tools/calibrate.py FILE.pgn ... [--tc BASE+INC] [--anchor NAME=ELO]
-                               [--no-default-anchors] [--curve]
+    python3 tools/calibrate.py FILE.pgn ... [--tc BASE+INC] [--anchors FILE]
+                               [--nominal] [--anchor NAME=ELO] [--curve]
 
 The ratings are the maximum-likelihood fit of the logistic (Bradley-Terry)
 model on the Elo scale: the expected score of A against B is
 1 / (1 + 10^((R_B - R_A) / 400)), a draw counting half a win. Anchors keep
-their given ratings and pin the scale; every other player is fitted. By
-default every "Stockfish ELO" player (stockfish at UCI_LimitStrength and
-UCI_Elo ELO, rated by its authors on the CCRL 40/4 scale) is an anchor at
-its nominal ELO; --anchor adds or overrides one, --no-default-anchors keeps
-only those given (to test whether the stockfish levels keep their nominal
-spacing at this time control). The error bars are 95 % intervals (1.96
-standard errors) from the curvature of the likelihood, the anchors taken as
-exact; with draws counted as half points they are slightly wide.
+their given ratings and pin the scale; every other player is fitted. The
+anchors are those of --anchors (tools/anchors.txt: the rated engines and the
+stockfish levels as measured on the scale, "NAME = RATING" a line), or with
+--nominal every "Stockfish ELO" player (stockfish at UCI_LimitStrength and
+UCI_Elo ELO) at its nominal ELO; --anchor adds or overrides one, and with
+--anchors none only those given count. The error bars are 95 % intervals
+(1.96 standard errors) from the curvature of the likelihood, the anchors
+taken as exact; with draws counted as half points they are slightly wide.
 
 --curve reads the players named "Vireo N" as the engine's internal level N
 (the games of a build whose strength curve is the identity), fits their
@@ -30,9 +30,11 @@ or a hang, see tools/gauntlet.py) is listed and counted.
 
 import argparse
 import math
+import os
 import re
 import sys
 
+TOOLS = os.path.dirname(os.path.abspath(__file__))
 TAG = re.compile(r'^\[(\w+) "(.*)"\]$')
 K = math.log(10) / 400.0
 SCORES = {"1-0": 1.0, "0-1": 0.0, "1/2-1/2": 0.5}
@@ -134,7 +136,18 @@ def tally(games):
     return pairs, record
 
 
-def default_anchors(players):
+def read_anchors(path):
+    anchors = {}
+    with open(path) as f:
+        for line in f:
+            line = line.split("#")[0].strip()
+            if line:
+                name, _, rating = line.rpartition("=")
+                anchors[name.strip()] = float(rating)
+    return anchors
+
+
+def nominal_anchors(players):
     anchors = {}
     for p in players:
         m = re.match(r"Stockfish (\d+)$", p)
@@ -171,8 +184,9 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("pgn", nargs="+")
     parser.add_argument("--tc")
+    parser.add_argument("--anchors", default=os.path.join(TOOLS, "anchors.txt"))
+    parser.add_argument("--nominal", action="store_true")
     parser.add_argument("--anchor", action="append", default=[])
-    parser.add_argument("--no-default-anchors", action="store_true")
     parser.add_argument("--curve", action="store_true")
     parser.add_argument("--curve-range", default="1350:2500:50")
     args = parser.parse_args()
@@ -181,7 +195,10 @@ def main():
     if args.tc:
         games = [g for g in games if g.get("TimeControl") == args.tc]
     pairs, record = tally(games)
-    anchors = {} if args.no_default_anchors else default_anchors(record)
+    if args.nominal:
+        anchors = nominal_anchors(record)
+    else:
+        anchors = {} if args.anchors == "none" else read_anchors(args.anchors)
     for a in args.anchor:
         name, _, elo = a.rpartition("=")
         anchors[name] = float(elo)
