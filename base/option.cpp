@@ -48,6 +48,8 @@ option_t Option[] = {
     {"UCI_LimitStrength", true, "false", "check", "", nullptr},
     {"UCI_Elo", true, "1350", "spin", "min 1350 max 2500", nullptr},
     {"Strength Seed", true, "0", "spin", "min 0 max 2147483647", nullptr},
+    // An internal level instead of UCI_Elo's (0: none), for calibration.
+    {"Strength Level", false, "0", "spin", "min 0 max 3500", nullptr},
     {nullptr, false, nullptr, nullptr, nullptr, nullptr},
 };
 

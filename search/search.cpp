@@ -145,6 +145,10 @@ bool limit_after_line(int depth, int line) {
     if (node_limit_reached()) return true;
     if (!input->time_limited) return false;
     const double soft = input->soft_time_limit;
+    // A level spends its budget, not less: stopping early when the move
+    // looks settled would make it weaker on a slower machine. The move's
+    // share of the clock still caps it.
+    if (input->strength.limited) return time >= soft;
     if (time >= soft && !root->fail_low_before) return true;
     if (time >= 0.2 * soft && root->easy_move) return true;
     return time >= 0.6 * soft && !root->fail_low_before && !root->best_changing;
@@ -538,7 +542,8 @@ void search() {
     int multipv = option_get_int("MultiPV");
     if (multipv < 1) multipv = 1;
     if (multipv > MultiPVMax) multipv = MultiPVMax;
-    if (input->strength.limited && multipv < StrengthLines) multipv = StrengthLines;
+    // A level searches its own lines: more would spend its budget thinner.
+    if (input->strength.limited) multipv = input->strength.lines;
     input->multipv_last = multipv - 1;
     for (int t = 0; t < NumberThreads; t++) SearchCurrent[t].multipv_index = 0;
 

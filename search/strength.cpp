@@ -21,12 +21,16 @@ constexpr curve_point_t StrengthCurve[] = {
     {StrengthEloMax, StrengthEloMax},
 };
 
-// An internal level's work and noise. The budget doubles every
-// LevelPerDoubling steps; the noise falls linearly up to the top level and
-// stays there (below the bottom level it goes on growing).
+// An internal level's work, lines and noise. Up to the top level a level
+// compares StrengthLines lines, its budget doubling every LevelPerDoubling
+// steps and its noise falling linearly (below the bottom level it goes on
+// growing). Above the top level a level searches one line without noise,
+// as at full strength, on a budget that starts at a quarter of the top
+// level's (about the same work per line) and doubles at the same pace.
 constexpr int LevelLow = 1350;
 constexpr int LevelHigh = 2500;
 constexpr double NodesLow = 256.0;
+constexpr double NodesAboveHigh = 65536.0;
 constexpr double LevelPerDoubling = 115.0;
 constexpr int NoiseLow = 200;
 constexpr int NoiseHigh = 20;
@@ -42,13 +46,18 @@ int level_of(int elo) {
 }
 
 int64_t nodes_of(int level) {
+    if (level > LevelHigh) {
+        return std::llround(NodesAboveHigh * std::exp2((level - LevelHigh) / LevelPerDoubling));
+    }
     return std::llround(NodesLow * std::exp2((level - LevelLow) / LevelPerDoubling));
 }
 
 int noise_of(int level) {
-    if (level >= LevelHigh) return NoiseHigh;
+    if (level > LevelHigh) return 0;
     return NoiseLow + (level - LevelLow) * (NoiseHigh - NoiseLow) / (LevelHigh - LevelLow);
 }
+
+int lines_of(int level) { return level > LevelHigh ? 1 : StrengthLines; }
 
 uint64_t mix(uint64_t x) {
     x += 0x9E3779B97F4A7C15ull;
@@ -79,17 +88,25 @@ bool counts(const search_best_t lines[], int index) {
 
 } // namespace
 
-strength_t strength_of(bool limited, int elo, uint64_t seed) {
+strength_t strength_of_level(int level, uint64_t seed) {
+    if (level < StrengthLevelMin) level = StrengthLevelMin;
+    if (level > StrengthLevelMax) level = StrengthLevelMax;
     strength_t strength = {};
-    strength.limited = limited;
-    if (!limited) return strength;
-    if (elo < StrengthEloMin) elo = StrengthEloMin;
-    if (elo > StrengthEloMax) elo = StrengthEloMax;
-    const int level = level_of(elo);
-    strength.elo = elo;
+    strength.limited = true;
+    strength.elo = level;
     strength.nodes = nodes_of(level);
+    strength.lines = lines_of(level);
     strength.noise = noise_of(level);
     strength.seed = seed;
+    return strength;
+}
+
+strength_t strength_of(bool limited, int elo, uint64_t seed) {
+    if (!limited) return strength_t{};
+    if (elo < StrengthEloMin) elo = StrengthEloMin;
+    if (elo > StrengthEloMax) elo = StrengthEloMax;
+    strength_t strength = strength_of_level(level_of(elo), seed);
+    strength.elo = elo;
     return strength;
 }
 

@@ -11,7 +11,7 @@
 
 constexpr int StrengthEloMin = 1350;
 constexpr int StrengthEloMax = 2500;
-// The root lines a limited search compares.
+// The most root lines a limited search compares.
 constexpr int StrengthLines = 4;
 // A limited search completes this depth on every line whatever its budget:
 // deep enough to see a mate in one, its own or its opponent's.
@@ -21,14 +21,22 @@ struct strength_t {
     bool limited;
     int elo;
     int64_t nodes; // the budget per move
+    int lines;     // the root lines it searches and chooses among
     int noise;     // centipawns: the largest perturbation of a line's value
     int cap;       // centipawns: the most a chosen line may lose to the best
     uint64_t seed;
 };
 
-// The level of a UCI_Elo value (clamped to the range); unlimited when
-// `limited` is false.
+// The internal levels, the scale on which the weakening is defined and
+// the calibration measured (the unlisted option "Strength Level").
+constexpr int StrengthLevelMin = 500;
+constexpr int StrengthLevelMax = 3500;
+
+// The level of a UCI_Elo value (clamped to the range), through the
+// calibration curve; unlimited when `limited` is false.
 strength_t strength_of(bool limited, int elo, uint64_t seed);
+// An internal level as it stands (clamped to its range), for calibration.
+strength_t strength_of_level(int level, uint64_t seed);
 
 // The line a limited search plays, among the `count` lines searched for the
 // position of key `key`: the same level, seed, key and values give the same

@@ -326,6 +326,14 @@ void send_best_move() {
     }
 }
 
+strength_t strength_from_options() {
+    const bool limited = option_get_bool("UCI_LimitStrength");
+    const uint64_t seed = static_cast<uint64_t>(option_get_int("Strength Seed"));
+    const int level = option_get_int("Strength Level");
+    if (limited && level > 0) return strength_of_level(level, seed);
+    return strength_of(limited, option_get_int("UCI_Elo"), seed);
+}
+
 void parse_go(char line[]) {
     const go_args_t args = parse_go_args(line);
     search_input_t* input = SearchInput;
@@ -352,9 +360,7 @@ void parse_go(char line[]) {
     clock.movetime = args.movetime;
     clock.movestogo = args.movestogo;
     search_set_time(&clock);
-    const strength_t strength =
-        strength_of(option_get_bool("UCI_LimitStrength"), option_get_int("UCI_Elo"),
-                    static_cast<uint64_t>(option_get_int("Strength Seed")));
+    const strength_t strength = strength_from_options();
     search_set_strength(&strength);
 
     Infinite = args.ponder || args.infinite;

@@ -17,11 +17,11 @@ UCI_Elo ELO) at its nominal ELO; --anchor adds or overrides one, and with
 (1.96 standard errors) from the curvature of the likelihood, the anchors
 taken as exact; with draws counted as half points they are slightly wide.
 
---curve reads the players named "Vireo N" as the engine's internal level N
-(the games of a build whose strength curve is the identity), fits their
-ratings with a weighted least-squares line in the level, and prints the
-curve table for search/strength.cpp: the internal level that plays at each
-UCI_Elo value.
+--curve reads the players named "Vireo level N" as the engine's internal
+level N (tools/gauntlet.py's level:N, the option Strength Level), fits their
+ratings with a weighted least-squares polynomial in the level (--degree,
+2 by default), and prints the curve table for search/strength.cpp: the
+internal level that plays at each UCI_Elo value.
 
 Only the games of the time control --tc are counted when it is given. Every
 game whose PGN carries a "Fault" tag (a time loss, an illegal move, a crash
@@ -156,28 +156,48 @@ def nominal_anchors(players):
     return anchors
 
 
-def curve(rating, error, low, high, step):
-    """The weighted line through the internal levels' ratings and the level
-    of each UCI_Elo value from low to high."""
+def solve(a, b):
+    """x with a x = b, a small symmetric positive definite matrix."""
+    inverse = invert(a)
+    return [sum(inverse[i][j] * b[j] for j in range(len(b))) for i in range(len(b))]
+
+
+def curve(rating, error, low, high, step, degree):
+    """The weighted least-squares polynomial in the internal level through
+    the levels' ratings, and the level of each UCI_Elo value from low to high
+    (the polynomial must rise over the levels measured)."""
     points = []
     for p, r in rating.items():
-        m = re.match(r"Vireo (\d+)$", p)
+        m = re.match(r"Vireo level (\d+)$", p)
         if m and error[p] > 0.0:
             points.append((float(m.group(1)), r, (error[p] / 1.96) ** -2))
-    if len(points) < 2:
-        raise SystemExit("calibrate.py: --curve needs the ratings of two internal levels")
-    sw = sum(w for _, _, w in points)
-    mx = sum(w * x for x, _, w in points) / sw
-    my = sum(w * y for _, y, w in points) / sw
-    slope = (sum(w * (x - mx) * (y - my) for x, y, w in points)
-             / sum(w * (x - mx) ** 2 for x, _, w in points))
-    print("\nfit: rating = %.1f + %.4f * (level - %.0f)" % (my, slope, mx))
+    if len(points) <= degree:
+        raise SystemExit("calibrate.py: --curve needs the ratings of %d internal levels"
+                         % (degree + 1))
+    centre = sum(x for x, _, _ in points) / len(points)
+    powers = lambda x: [((x - centre) / 1000.0) ** k for k in range(degree + 1)]
+    normal = [[sum(w * powers(x)[i] * powers(x)[j] for x, _, w in points)
+               for j in range(degree + 1)] for i in range(degree + 1)]
+    right = [sum(w * y * powers(x)[i] for x, y, w in points) for i in range(degree + 1)]
+    coefficients = solve(normal, right)
+    line = lambda x: sum(c * t for c, t in zip(coefficients, powers(x)))
+    print("\nfit (degree %d):" % degree)
     for x, y, w in sorted(points):
-        print("  level %4.0f: rated %4.0f, line %4.0f, residual %+4.0f (+-%.0f)" % (
-            x, y, my + slope * (x - mx), y - my - slope * (x - mx), 1.96 / math.sqrt(w)))
-    print("\ncurve (UCI_Elo, level):")
+        print("  level %4.0f: rated %4.0f +-%3.0f, fit %4.0f, residual %+4.0f" % (
+            x, y, 1.96 / math.sqrt(w), line(x), y - line(x)))
+    lowest, highest = min(x for x, _, _ in points), max(x for x, _, _ in points)
+    grid = [lowest + (highest - lowest) * i / 1000.0 for i in range(1001)]
+    if any(line(b) <= line(a) for a, b in zip(grid, grid[1:])):
+        print("the fit does not rise over the levels measured: play more games")
+        return
+    print("\ncurve (UCI_Elo, level), fitted from levels %.0f to %.0f:" % (lowest, highest))
     for elo in range(low, high + 1, step):
-        print("    {%d, %d}," % (elo, round(mx + (elo - my) / slope)))
+        a, b = lowest - 400.0, highest + 400.0
+        for _ in range(60):
+            mid = (a + b) / 2
+            a, b = (mid, b) if line(mid) < elo else (a, mid)
+        flag = "" if lowest <= a <= highest else "  (outside the levels measured)"
+        print("    {%d, %d},%s" % (elo, round(a), flag))
 
 
 def main():
@@ -187,13 +207,18 @@ def main():
     parser.add_argument("--anchors", default=os.path.join(TOOLS, "anchors.txt"))
     parser.add_argument("--nominal", action="store_true")
     parser.add_argument("--anchor", action="append", default=[])
+    parser.add_argument("--no-self-play", action="store_true",
+                        help="leave out games between two levels of one program")
     parser.add_argument("--curve", action="store_true")
     parser.add_argument("--curve-range", default="1350:2500:50")
+    parser.add_argument("--degree", type=int, default=2, help="of the curve's polynomial")
     args = parser.parse_args()
 
     games = read_games(args.pgn)
     if args.tc:
         games = [g for g in games if g.get("TimeControl") == args.tc]
+    if args.no_self_play:
+        games = [g for g in games if g["White"].split()[0] != g["Black"].split()[0]]
     pairs, record = tally(games)
     if args.nominal:
         anchors = nominal_anchors(record)
@@ -225,7 +250,7 @@ def main():
         print("  round %s, %s - %s: %s" % (g.get("Round"), g["White"], g["Black"], g["Fault"]))
     if args.curve:
         low, high, step = (int(x) for x in args.curve_range.split(":"))
-        curve(rating, error, low, high, step)
+        curve(rating, error, low, high, step, args.degree)
 
 
 if __name__ == "__main__":

@@ -13,6 +13,8 @@ A SPEC names a program and its options:
     vireo            the engine (--engine) at full strength
     vireo:ELO        the engine with UCI_LimitStrength at UCI_Elo ELO, a
                      Strength Seed of its own in every game
+    level:N          the same at the internal level N (the unlisted option
+                     Strength Level), as the calibration measures it
     sf:ELO           Debian's stockfish with UCI_LimitStrength at UCI_Elo
     sf               stockfish at full strength
     glaurung         Debian's glaurung 2.2 at full strength
@@ -56,6 +58,9 @@ def player_of(spec, engine):
     if kind == "vireo":
         seed = [("Strength Seed", "{game}")] if level else []
         return "Vireo" + (" " + level if level else ""), engine, limited + seed
+    if kind == "level" and level:
+        return "Vireo level " + level, engine, [
+            ("UCI_LimitStrength", "true"), ("Strength Level", level), ("Strength Seed", "{game}")]
     if kind == "sf":
         return "Stockfish" + (" " + level if level else ""), STOCKFISH, limited
     if kind == "glaurung" and not level:
