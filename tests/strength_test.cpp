@@ -35,6 +35,10 @@ constexpr int MatedIn1 = -ValueMate + 2; // the move lets the opponent mate
 
 } // namespace
 
+// The work per line: a level that searches fewer lines spends its budget on
+// fewer root moves.
+double work_per_line(const strength_t& s) { return static_cast<double>(s.nodes) / s.lines; }
+
 TEST(StrengthTest, LevelsSpanTheRangeWithMoreWorkAndLessNoiseAsTheyRise) {
     EXPECT_FALSE(strength_of(false, 2000, 0).limited);
     EXPECT_EQ(strength_of(true, 1000, 0).elo, StrengthEloMin);
@@ -43,13 +47,27 @@ TEST(StrengthTest, LevelsSpanTheRangeWithMoreWorkAndLessNoiseAsTheyRise) {
     for (int elo = StrengthEloMin + 50; elo <= StrengthEloMax; elo += 50) {
         const strength_t s = strength_of(true, elo, 0);
         EXPECT_TRUE(s.limited);
-        EXPECT_GE(s.nodes, last.nodes) << elo;
+        EXPECT_GE(work_per_line(s), work_per_line(last)) << elo;
+        EXPECT_LE(s.lines, last.lines) << elo;
         EXPECT_LE(s.noise, last.noise) << elo;
         last = s;
     }
     const strength_t bottom = strength_of(true, StrengthEloMin, 0);
-    EXPECT_GT(last.nodes, 100 * bottom.nodes);
+    EXPECT_GT(work_per_line(last), 100 * work_per_line(bottom));
     EXPECT_GT(bottom.noise, 3 * last.noise);
+}
+
+TEST(StrengthTest, InternalLevelsBelowAndAboveTheTopRegime) {
+    // Up to the top level four lines with noise; above it one line without,
+    // at the same work per line where the two meet.
+    const strength_t top = strength_of_level(2500, 0), above = strength_of_level(2501, 0);
+    EXPECT_EQ(top.lines, StrengthLines);
+    EXPECT_GT(top.noise, 0);
+    EXPECT_EQ(above.lines, 1);
+    EXPECT_EQ(above.noise, 0);
+    EXPECT_NEAR(work_per_line(above), work_per_line(top), 0.01 * work_per_line(top));
+    EXPECT_EQ(strength_of_level(0, 0).nodes, strength_of_level(StrengthLevelMin, 0).nodes);
+    EXPECT_EQ(strength_of_level(99999, 0).nodes, strength_of_level(StrengthLevelMax, 0).nodes);
 }
 
 TEST(StrengthTest, ChoiceKeepsTheRulesNoNoiseBreaks) {
