@@ -18,9 +18,9 @@ UCI_Elo ELO) at its nominal ELO; --anchor adds or overrides one, and with
 taken as exact; with draws counted as half points they are slightly wide.
 
 --curve reads the players named "Vireo level N" as the engine's internal
-level N (tools/gauntlet.py's level:N, the option Strength Level), fits their
-ratings with a weighted least-squares polynomial in the level (--degree,
-2 by default), and prints the curve table for search/strength.cpp: the
+level N (tools/gauntlet.py's level:N, the option Strength Level), draws the
+curve through their ratings (or fits a weighted least-squares polynomial in
+the level, --degree N), and prints the curve table for search/strength.cpp: the
 internal level that plays at each UCI_Elo value.
 
 Only the games of the time control --tc are counted when it is given. Every
@@ -162,6 +162,27 @@ def solve(a, b):
     return [sum(inverse[i][j] * b[j] for j in range(len(b))) for i in range(len(b))]
 
 
+def interpolated_curve(points, low, high, step):
+    """The curve through the levels' ratings themselves, straight between
+    neighbours and beyond the ends (the ratings must rise with the level)."""
+    if len(points) < 2 or any(b[1] <= a[1] for a, b in zip(points, points[1:])):
+        print("\nthe ratings do not rise with the level: play more games or fit a polynomial")
+        return
+    print("\ncurve (UCI_Elo, level), through the levels %s:" % ", ".join(
+        "%.0f (%.0f)" % (x, y) for x, y, _ in points))
+    for elo in range(low, high + 1, step):
+        i = 1
+        while i < len(points) - 1 and points[i][1] < elo:
+            i += 1
+        (x0, y0, _), (x1, y1, _) = points[i - 1], points[i]
+        level = x0 + (elo - y0) * (x1 - x0) / (y1 - y0)
+        flag = "" if points[0][1] <= elo <= points[-1][1] else "  (outside the levels measured)"
+        print("    %d: level %d%s" % (elo, round(level), flag))
+    print("\nStrengthCurve (search/strength.cpp), the measured points:")
+    for x, y, _ in points:
+        print("    {%d, %d}," % (round(y), round(x)))
+
+
 def curve(rating, error, low, high, step, degree):
     """The weighted least-squares polynomial in the internal level through
     the levels' ratings, and the level of each UCI_Elo value from low to high
@@ -171,6 +192,8 @@ def curve(rating, error, low, high, step, degree):
         m = re.match(r"Vireo level (\d+)$", p)
         if m and error[p] > 0.0:
             points.append((float(m.group(1)), r, (error[p] / 1.96) ** -2))
+    if degree == 0:
+        return interpolated_curve(sorted(points), low, high, step)
     if len(points) <= degree:
         raise SystemExit("calibrate.py: --curve needs the ratings of %d internal levels"
                          % (degree + 1))
@@ -211,7 +234,8 @@ def main():
                         help="leave out games between two levels of one program")
     parser.add_argument("--curve", action="store_true")
     parser.add_argument("--curve-range", default="1350:2500:50")
-    parser.add_argument("--degree", type=int, default=2, help="of the curve's polynomial")
+    parser.add_argument("--degree", type=int, default=0,
+                        help="of the curve's polynomial; 0 draws it through the levels' ratings")
     args = parser.parse_args()
 
     games = read_games(args.pgn)

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The strength levels' calibration, phase by phase, as the README's table
+# was made (tools/gauntlet.py plays, tools/calibrate.py fits):
+#
+#   bash tools/calibration.sh anchors  DIR   stockfish's levels, glaurung and
+#                                            ethereal against each other
+#   bash tools/calibration.sh levels   DIR   the internal levels at 10+0.1
+#   bash tools/calibration.sh fast     DIR   three internal levels at 2+0.02
+#   bash tools/calibration.sh fit      DIR   the anchors' ratings and the curve
+#   bash tools/calibration.sh confirm  DIR   the UCI_Elo levels of the table
+#   bash tools/calibration.sh rate     DIR   the confirming run's ratings
+#
+# DIR collects the PGN files. ENGINE names the program (default
+# build/release/vireo_x64), CONCURRENCY the games at once (default 8; each
+# program one thread). After a change to the search or the evaluation run
+# levels, fit (copy the printed curve into search/strength.cpp), confirm
+# and rate; the anchors' ratings stay as measured (tools/anchors.txt).
+set -euo pipefail
+
+phase=${1:?phase}
+dir=${2:?folder for the PGN files}
+here=$(cd "$(dirname "$0")" && pwd)
+engine=${ENGINE:-$here/../build/release/vireo_x64}
+concurrency=${CONCURRENCY:-8}
+mkdir -p "$dir"
+
+play() { # PGN TC FIRST_GAME GAMES CANDIDATE OPPONENT...
+    local pgn=$1 tc=$2 first=$3 games=$4 candidate=$5
+    shift 5
+    local opponents=()
+    for o in "$@"; do opponents+=(--opponent "$o"); done
+    python3 "$here/gauntlet.py" --engine "$engine" --concurrency "$concurrency" --tc "$tc" \
+        --pgn "$dir/$pgn" --first-game "$first" --games "$games" --candidate "$candidate" \
+        "${opponents[@]}"
+}
+
+# The internal levels measured and their opponents.
+levels() { # TC GAMES_FACTOR PGN
+    local tc=$1 f=$2 pgn=$3
+    play "$pgn" "$tc" 1000 $((88 * f / 100)) level:1350 sf:1350 sf:1500
+    play "$pgn" "$tc" 2000 $((66 * f / 100)) level:1550 sf:1350 sf:1500 sf:1650
+    play "$pgn" "$tc" 3000 $((66 * f / 100)) level:1750 sf:1350 sf:1500 sf:1650
+    play "$pgn" "$tc" 4000 $((50 * f / 100)) level:1950 sf:1500 sf:1650 sf:1800 sf:2000
+    play "$pgn" "$tc" 5000 $((66 * f / 100)) level:2150 sf:1650 sf:1800 sf:2000
+    play "$pgn" "$tc" 7000 $((50 * f / 100)) level:2500 sf:1800 sf:2000 sf:2200 glaurung
+    play "$pgn" "$tc" 8000 $((50 * f / 100)) level:2650 glaurung sf:2000 sf:2200 vireo
+    play "$pgn" "$tc" 9000 $((50 * f / 100)) level:2800 glaurung sf:2000 sf:2200 vireo
+}
+
+case $phase in
+anchors)
+    ladder=(1350 1500 1650 1800 2000 2200 2400 2600)
+    for i in $(seq 0 $((${#ladder[@]} - 2))); do
+        play anchors.pgn 10+0.1 $((1000 + 100 * i)) 24 "sf:${ladder[i]}" "sf:${ladder[i + 1]}"
+    done
+    play anchors.pgn 10+0.1 1700 24 glaurung sf:2000 sf:2200 sf:2400
+    play anchors.pgn 10+0.1 1800 16 ethereal sf:2400 sf:2600 glaurung
+    play anchors.pgn 10+0.1 1900 12 vireo sf:2400 sf:2850 glaurung ethereal
+    ;;
+levels)
+    levels 10+0.1 100 levels.pgn
+    ;;
+fast)
+    play fast.pgn 2+0.02 21000 34 level:1550 sf:1350 sf:1500 sf:1650
+    play fast.pgn 2+0.02 23000 26 level:1950 sf:1500 sf:1650 sf:1800 sf:2000
+    play fast.pgn 2+0.02 24000 34 level:2150 sf:1650 sf:1800 sf:2000
+    ;;
+fit)
+    # The scale: stockfish's two lowest levels at their makers' ratings and
+    # glaurung at its rating list's; every other player measured, games
+    # between two levels of one program left out.
+    python3 "$here/calibrate.py" --anchors none --anchor "Stockfish 1350=1350" \
+        --anchor "Stockfish 1500=1500" --anchor "Glaurung 2.2=2700" --no-self-play \
+        --tc 10+0.1 "$dir"/*.pgn
+    python3 "$here/calibrate.py" --no-self-play --tc 10+0.1 --curve "$dir"/levels.pgn
+    ;;
+confirm)
+    play confirm.pgn 10+0.1 30000 34 vireo:1400 sf:1350 sf:1500 sf:1650
+    play confirm.pgn 10+0.1 31000 34 vireo:1650 sf:1500 sf:1650 sf:1800
+    play confirm.pgn 10+0.1 32000 34 vireo:1900 sf:1650 sf:1800 sf:2000
+    play confirm.pgn 10+0.1 33000 34 vireo:2150 sf:1800 sf:2000 sf:2200
+    play confirm.pgn 10+0.1 34000 26 vireo:2350 sf:2000 sf:2200 glaurung sf:1800
+    play confirm.pgn 10+0.1 35000 26 vireo:2500 sf:2000 sf:2200 glaurung sf:2400
+    ;;
+rate)
+    python3 "$here/calibrate.py" --tc 10+0.1 "$dir"/confirm.pgn
+    ;;
+*)
+    echo "calibration.sh: unknown phase $phase" >&2
+    exit 2
+    ;;
+esac
