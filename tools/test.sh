@@ -32,15 +32,22 @@ install_packages() {
     $sudo apt-get update -qq || true
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
-# The 32-bit libraries of the installed g++'s own version: Debian's
-# g++-multilib cannot stand beside a cross compiler (installing one removes
-# the other), g++-12-multilib and the like can.
-multilib_package() {
+# The 32-bit libraries of the installed g++'s own version and the 32-bit
+# kernel headers: Debian's g++-multilib, which would bring both, cannot
+# stand beside a cross compiler (installing one removes the other, and the
+# ARM tree needs one), g++-12-multilib and linux-libc-dev:i386 can.
+add_i386_architecture() {
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386
+}
+multilib_packages() {
     local major
     major=$(g++ -dumpversion 2>/dev/null | cut -d. -f1)
-    echo "g++${major:+-$major}-multilib"
+    echo "g++${major:+-$major}-multilib linux-libc-dev:i386"
 }
-if ! install_packages || ! packages=$(multilib_package) install_packages; then
+if ! install_packages || ! add_i386_architecture ||
+    ! packages=$(multilib_packages) install_packages; then
     # Outside CI the run goes on with what the machine has: whatever is
     # missing shows as skipped tests or failed builds.
     echo "package installation failed"
@@ -189,9 +196,6 @@ fi
 # MinGW-w64 (the trees of `make windows`) and tested end to end under Wine
 # (tests/wine). 32-bit Wine comes from the i386 architecture.
 install_windows_packages() {
-    local sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386
     packages="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386" \
         install_packages
 }
