@@ -9,16 +9,18 @@
 
 namespace {
 
-// The calibration: UCI_Elo values and the internal levels measured to play
-// at them (tools/calibrate.py fits it from gauntlets against rated
-// engines). A level between two points is interpolated.
+// The calibration: the ratings measured for internal levels (tools/
+// calibration.sh: gauntlets at 10+0.1 against stockfish's levels and
+// glaurung, rated on one scale by tools/calibrate.py). A UCI_Elo value
+// between two points plays the level interpolated between theirs; below
+// the first, the first point's level.
 struct curve_point_t {
     int elo;
     int level;
 };
 constexpr curve_point_t StrengthCurve[] = {
-    {StrengthEloMin, StrengthEloMin},
-    {StrengthEloMax, StrengthEloMax},
+    {1315, 1350}, {1416, 1550}, {1477, 1750}, {1653, 2035}, {1768, 2250},
+    {1848, 2350}, {2185, 2425}, {2364, 2500}, {2515, 2650}, {2739, 2800},
 };
 
 // An internal level's work, lines and noise. Up to the top level a level

@@ -162,11 +162,26 @@ def solve(a, b):
     return [sum(inverse[i][j] * b[j] for j in range(len(b))) for i in range(len(b))]
 
 
+def rising(points):
+    """Neighbouring levels whose ratings fall pooled into one point at their
+    weighted mean level and rating, until the ratings rise (the weighted
+    isotonic fit: a stronger setting cannot play weaker)."""
+    pooled = []
+    for x, y, w in points:
+        pooled.append((x, y, w))
+        while len(pooled) > 1 and pooled[-1][1] <= pooled[-2][1]:
+            (x1, y1, w1), (x2, y2, w2) = pooled[-2], pooled[-1]
+            pooled[-2:] = [((w1 * x1 + w2 * x2) / (w1 + w2), (w1 * y1 + w2 * y2) / (w1 + w2),
+                            w1 + w2)]
+    return pooled
+
+
 def interpolated_curve(points, low, high, step):
-    """The curve through the levels' ratings themselves, straight between
-    neighbours and beyond the ends (the ratings must rise with the level)."""
-    if len(points) < 2 or any(b[1] <= a[1] for a, b in zip(points, points[1:])):
-        print("\nthe ratings do not rise with the level: play more games or fit a polynomial")
+    """The curve through the levels' ratings themselves (pooled where they
+    fall), straight between neighbours and beyond the ends."""
+    points = rising(points)
+    if len(points) < 2:
+        print("\nthe ratings do not rise with the level: play more games")
         return
     print("\ncurve (UCI_Elo, level), through the levels %s:" % ", ".join(
         "%.0f (%.0f)" % (x, y) for x, y, _ in points))
@@ -232,6 +247,8 @@ def main():
     parser.add_argument("--anchor", action="append", default=[])
     parser.add_argument("--no-self-play", action="store_true",
                         help="leave out games between two levels of one program")
+    parser.add_argument("--write-anchors", metavar="FILE",
+                        help="write the fitted ratings of every other program's player as anchors")
     parser.add_argument("--curve", action="store_true")
     parser.add_argument("--curve-range", default="1350:2500:50")
     parser.add_argument("--degree", type=int, default=0,
@@ -272,6 +289,13 @@ def main():
              sum(1 for g in faults if g.get("Termination") == "error"), len(unfinished)))
     for g in faults:
         print("  round %s, %s - %s: %s" % (g.get("Round"), g["White"], g["Black"], g["Fault"]))
+    if args.write_anchors:
+        with open(args.write_anchors, "w") as f:
+            f.write("# The anchors' ratings on one scale, fixed by the fit of tools/calibration.sh\n"
+                    "# (its fit phase); every player but the engine's own levels.\n")
+            for p in sorted(record, key=lambda p: rating[p]):
+                if not p.startswith("Vireo"):
+                    f.write("%s = %.0f\n" % (p, rating[p]))
     if args.curve:
         low, high, step = (int(x) for x in args.curve_range.split(":"))
         curve(rating, error, low, high, step, args.degree)

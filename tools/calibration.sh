@@ -75,12 +75,12 @@ fit)
     python3 "$here/calibrate.py" --no-self-play --tc 10+0.1 --curve "$dir"/levels.pgn
     ;;
 confirm)
-    play confirm.pgn 10+0.1 30000 34 vireo:1400 sf:1350 sf:1500 sf:1650
-    play confirm.pgn 10+0.1 31000 34 vireo:1650 sf:1500 sf:1650 sf:1800
-    play confirm.pgn 10+0.1 32000 34 vireo:1900 sf:1650 sf:1800 sf:2000
-    play confirm.pgn 10+0.1 33000 34 vireo:2150 sf:1800 sf:2000 sf:2200
-    play confirm.pgn 10+0.1 34000 26 vireo:2350 sf:2000 sf:2200 glaurung sf:1800
-    play confirm.pgn 10+0.1 35000 26 vireo:2500 sf:2000 sf:2200 glaurung sf:2400
+    play confirm.pgn 10+0.1 30000 34 vireo:1400 sf:1350 sf:1400 sf:1500
+    play confirm.pgn 10+0.1 31000 34 vireo:1600 sf:1500 sf:1650 sf:1800
+    play confirm.pgn 10+0.1 32000 34 vireo:1800 sf:1650 sf:1800 sf:2000
+    play confirm.pgn 10+0.1 33000 34 vireo:2000 sf:1650 sf:1800 sf:2000
+    play confirm.pgn 10+0.1 34000 34 vireo:2250 sf:1800 sf:2000 sf:2200
+    play confirm.pgn 10+0.1 35000 34 vireo:2500 sf:2000 sf:2200 glaurung
     ;;
 rate)
     python3 "$here/calibrate.py" --tc 10+0.1 "$dir"/confirm.pgn
