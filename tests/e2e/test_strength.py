@@ -106,8 +106,7 @@ class OptionTest(StrengthTestCase):
 class BudgetTest(StrengthTestCase):
 
     def test_budget_grows_with_the_level_and_binds_any_clock(self):
-        # The budget is the level: a long clock does not add to it, and
-        # neither does go infinite (the reply then waits for stop).
+        # The budget is the level: a long clock does not add to it.
         nodes = []
         for elo in LEVELS:
             short = self.move_at(elo, MIDDLEGAME, go="wtime 60000 btime 60000")
@@ -115,7 +114,9 @@ class BudgetTest(StrengthTestCase):
             self.assertEqual(short.final_nodes(), long.final_nodes(), elo)
             self.assertEqual(short.bestmove, long.bestmove, elo)
             self.assertLess(short.elapsed, 5.0 * SLOW, elo)
-            nodes.append(short.final_nodes())
+            # The lines it searched: their nodes per line rise with the level.
+            lines = max(i["multipv"] for i in short.multipv())
+            nodes.append(short.final_nodes() / lines)
         self.assertEqual(nodes, sorted(nodes))
         self.assertGreater(nodes[-1], 50 * nodes[0])
 
@@ -153,6 +154,14 @@ class BudgetTest(StrengthTestCase):
         e.send(MIDDLEGAME, "go infinite")
         start = e.send("stop")
         e.finish(start, timeout=1.0 * SLOW)
+
+    def test_multipv_gives_way_to_the_level_s_lines(self):
+        e = self.engine
+        e.setoption("MultiPV", "7")
+        self.limit(e, 1350)
+        search = e.go("wtime 60000 btime 60000", MIDDLEGAME)
+        self.assertEqual(max(i["multipv"] for i in search.multipv()), 4)
+        self.assertEqual(search.final_nodes(), self.move_at(1350, MIDDLEGAME).final_nodes())
 
     def test_one_thread_whatever_threads_asks(self):
         e = self.engine
