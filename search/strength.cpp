@@ -11,7 +11,8 @@ namespace {
 
 // The calibration: the ratings measured for internal levels (tools/
 // calibration.sh: gauntlets at 10+0.1 against stockfish's levels and
-// glaurung, rated on one scale by tools/calibrate.py). A UCI_Elo value
+// glaurung, rated on one scale by tools/calibrate.py; neighbours that
+// measured in the wrong order pooled into one point). A UCI_Elo value
 // between two points plays the level interpolated between theirs; below
 // the first, the first point's level.
 struct curve_point_t {
@@ -20,7 +21,7 @@ struct curve_point_t {
 };
 constexpr curve_point_t StrengthCurve[] = {
     {1315, 1350}, {1416, 1550}, {1477, 1750}, {1653, 2035}, {1768, 2250},
-    {1848, 2350}, {2185, 2425}, {2364, 2500}, {2515, 2650}, {2739, 2800},
+    {1848, 2350}, {2148, 2438}, {2364, 2500}, {2515, 2650}, {2739, 2800},
 };
 
 // An internal level's work, lines and noise. Up to the top level a level
