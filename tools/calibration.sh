@@ -34,17 +34,21 @@ play() { # PGN TC FIRST_GAME GAMES CANDIDATE OPPONENT...
         "${opponents[@]}"
 }
 
-# The internal levels measured and their opponents.
-levels() { # TC GAMES_FACTOR PGN
-    local tc=$1 f=$2 pgn=$3
-    play "$pgn" "$tc" 1000 $((88 * f / 100)) level:1350 sf:1350 sf:1500
-    play "$pgn" "$tc" 2000 $((66 * f / 100)) level:1550 sf:1350 sf:1500 sf:1650
-    play "$pgn" "$tc" 3000 $((66 * f / 100)) level:1750 sf:1350 sf:1500 sf:1650
-    play "$pgn" "$tc" 4000 $((50 * f / 100)) level:1950 sf:1500 sf:1650 sf:1800 sf:2000
-    play "$pgn" "$tc" 5000 $((66 * f / 100)) level:2150 sf:1650 sf:1800 sf:2000
-    play "$pgn" "$tc" 7000 $((50 * f / 100)) level:2500 sf:1800 sf:2000 sf:2200 glaurung
-    play "$pgn" "$tc" 8000 $((50 * f / 100)) level:2650 glaurung sf:2000 sf:2200 vireo
-    play "$pgn" "$tc" 9000 $((50 * f / 100)) level:2800 glaurung sf:2000 sf:2200 vireo
+# The internal levels measured and their opponents (about 200 games a level
+# up to 2150, 120 above; the README's table says what each one played).
+levels() { # TC PGN
+    local tc=$1 pgn=$2
+    play "$pgn" "$tc" 1000 100 level:1350 sf:1350 sf:1500
+    play "$pgn" "$tc" 2000 66 level:1550 sf:1350 sf:1500 sf:1650
+    play "$pgn" "$tc" 3000 66 level:1750 sf:1350 sf:1500 sf:1650
+    play "$pgn" "$tc" 4000 50 level:1950 sf:1500 sf:1650 sf:1800 sf:2000
+    play "$pgn" "$tc" 5000 66 level:2150 sf:1650 sf:1800 sf:2000
+    play "$pgn" "$tc" 6500 30 level:2250 sf:1650 sf:1800 sf:2000 sf:2200
+    play "$pgn" "$tc" 6000 30 level:2350 sf:1650 sf:1800 sf:2000 sf:2200
+    play "$pgn" "$tc" 6800 30 level:2425 sf:1800 sf:2000 sf:2200 glaurung
+    play "$pgn" "$tc" 7000 30 level:2500 sf:1800 sf:2000 sf:2200 glaurung
+    play "$pgn" "$tc" 8000 30 level:2650 glaurung sf:2000 sf:2200 vireo
+    play "$pgn" "$tc" 9000 30 level:2800 glaurung sf:2000 sf:2200 vireo
 }
 
 case $phase in
@@ -58,7 +62,7 @@ anchors)
     play anchors.pgn 10+0.1 1900 12 vireo sf:2400 sf:2850 glaurung ethereal
     ;;
 levels)
-    levels 10+0.1 100 levels.pgn
+    levels 10+0.1 levels.pgn
     ;;
 fast)
     play fast.pgn 2+0.02 21000 34 level:1550 sf:1350 sf:1500 sf:1650
