@@ -415,9 +415,13 @@ template <int Me> score_t passed_pawns(const board_t* board, const pawn_info_t* 
 
 // ---- driver --------------------------------------------------------------
 
+// The bound of every static value: the mate limit, or less while
+// tablebase values must stay above every evaluation.
+int EvalBound = ValueEvalLimit;
+
 int clamp_eval(int value) {
-    if (value > ValueEvalLimit) return ValueEvalLimit;
-    if (value < -ValueEvalLimit) return -ValueEvalLimit;
+    if (value > EvalBound) return EvalBound;
+    if (value < -EvalBound) return -EvalBound;
     return value;
 }
 
@@ -556,6 +560,8 @@ void eval_parameter() {
     lazy_eval_cutoff = option_get_int("Vireo Lazy Eval Margin");
     second_lazy_eval_cutoff = option_get_int("Vireo Lazy Eval Mobility Margin");
 }
+
+void eval_set_bound(int bound) { EvalBound = bound; }
 
 void eval_init() {
     eval_parameter();

@@ -22,6 +22,8 @@ struct eval_terms_t {
 
 void eval_init();
 void eval_parameter();
+// Holds every static value within -bound..bound (ValueEvalLimit unless set).
+void eval_set_bound(int bound);
 int eval(const board_t* board, int alpha, int beta, int thread);
 // The evaluation with the full window, term by term.
 int eval_explain(const board_t* board, int thread, eval_terms_t* terms);

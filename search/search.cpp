@@ -17,6 +17,7 @@
 #include "board/value.h"
 #include "book/book.h"
 #include "movegen/move_gen.h"
+#include "tablebase/tablebase.h"
 #include "tree/search_full.h"
 #include "tree/sort.h"
 #include "tree/trans.h"
@@ -119,6 +120,8 @@ void aspiration(int thread, int depth, int* alpha, int* beta, int* delta) {
 void prepare_thread(int thread) {
     search_current_t* current = &SearchCurrent[thread];
     list_copy(&SearchRoot[thread].root_list, &SearchInput->root_list);
+    const tablebase_root_t* ranks = &SearchInput->root_ranks;
+    SearchRoot[thread].ranks = ranks->size > 0 ? ranks : nullptr;
     board_copy(&current->board, &SearchInput->board);
     my_timer_reset(&current->timer);
     my_timer_start(&current->timer);
@@ -145,8 +148,9 @@ void report_iteration(int depth) {
     int64_t nodes;
     double nps;
     sum_figures(&nodes, &nps);
-    send("info depth %d seldepth %d time %.0f nodes %lld nps %.0f", depth,
-         SearchCurrent[0].max_height, elapsed(0) * 1000.0, static_cast<long long>(nodes), nps);
+    send("info depth %d seldepth %d time %.0f nodes %lld nps %.0f%s", depth,
+         SearchCurrent[0].max_height, elapsed(0) * 1000.0, static_cast<long long>(nodes), nps,
+         search_tbhits_text());
 }
 
 void iterate_main() {
@@ -208,9 +212,9 @@ void iterate_worker(int thread) {
 void periodic_report() {
     const search_current_t* current = &SearchCurrent[0];
     const double time = elapsed(0);
-    send("info time %.0f nodes %lld nps %.0f cpuload %.0f", time * 1000.0,
+    send("info time %.0f nodes %lld nps %.0f%s cpuload %.0f", time * 1000.0,
          static_cast<long long>(search_nodes(0) * NumberThreads), speed(0) * NumberThreads,
-         current->cpu_usage.load(std::memory_order_relaxed) * 1000.0);
+         search_tbhits_text(), current->cpu_usage.load(std::memory_order_relaxed) * 1000.0);
     trans_stats(Trans);
 }
 
@@ -242,13 +246,20 @@ void check_main() {
     }
 }
 
+// The value a line shows: the tables' for a ranked root move, unless the
+// search found a mate.
+int shown_value(const search_best_t* best) {
+    return tablebase_root_value(&SearchInput->root_ranks, best->move, best->value);
+}
+
 void record_multipv(int line) {
     const search_best_t* best = &SearchBest[0][line];
+    const int value = shown_value(best);
     search_multipv_t entry;
-    entry.mate = value_to_mate(best->value);
+    entry.mate = value_to_mate(value);
     entry.depth = best->depth;
     entry.max_height = SearchCurrent[0].max_height;
-    entry.value = best->value;
+    entry.value = value;
     entry.time_ms = elapsed(0) * 1000.0;
     entry.nodes = search_nodes(0);
     pv_to_string(best->pv, entry.pv_text, sizeof(entry.pv_text));
@@ -258,7 +269,7 @@ void record_multipv(int line) {
     int pos = line;
     if (line != 0) {
         for (int j = 0; j < line; j++) {
-            if (save_multipv[j].value < best->value) {
+            if (save_multipv[j].value < value) {
                 pos = j;
                 break;
             }
@@ -284,9 +295,10 @@ void print_multipv(int bound) {
     for (int i = 0; i <= SearchInput->multipv_last; i++) {
         const search_multipv_t* pv = &save_multipv[i];
         const bool mate = pv->mate != 0;
-        send("info multipv %d depth %d seldepth %d score %s %d%s time %.0f nodes %lld pv %s", i + 1,
-             pv->depth, pv->max_height, mate ? "mate" : "cp", mate ? pv->mate : pv->value,
-             bound_words, pv->time_ms, static_cast<long long>(pv->nodes), pv->pv_text);
+        send("info multipv %d depth %d seldepth %d score %s %d%s time %.0f nodes %lld%s pv %s",
+             i + 1, pv->depth, pv->max_height, mate ? "mate" : "cp", mate ? pv->mate : pv->value,
+             bound_words, pv->time_ms, static_cast<long long>(pv->nodes), search_tbhits_text(),
+             pv->pv_text);
     }
     memcpy(FirstLineShown, save_multipv[0].pv_text, sizeof(FirstLineShown));
 }
@@ -410,6 +422,8 @@ void search_clear() {
     input->node_limited = false;
     input->node_limit = 0;
     list_clear(&input->search_moves);
+    input->tablebase_probing = true;
+    input->root_ranks.size = 0;
 
     for (int t = 0; t < NumberThreads; t++) {
         search_info_t* info = &SearchInfo[t];
@@ -426,10 +440,12 @@ void search_clear() {
         root->last_value = 0;
         root->fail_low = root->fail_low_before = root->best_changing = false;
         root->easy_move = root->limit_reached = false;
+        root->ranks = nullptr;
 
         search_current_t* current = &SearchCurrent[t];
         current->max_height = 0;
         current->nodes = 0;
+        current->tbhits = 0;
         current->time = 0.0;
         current->speed = 0.0;
         current->cpu_usage = 0.0;
@@ -495,6 +511,17 @@ int64_t search_total_nodes() {
     return nodes;
 }
 
+const char* search_tbhits_text() {
+    static char text[32];
+    if (tablebase_largest() == 0) return "";
+    int64_t hits = 0;
+    for (int t = 0; t < NumberThreads; t++) {
+        hits += SearchCurrent[t].tbhits.load(std::memory_order_relaxed);
+    }
+    snprintf(text, sizeof(text), " tbhits %lld", static_cast<long long>(hits));
+    return text;
+}
+
 void search() {
     search_input_t* input = SearchInput;
     clear_multipv();
@@ -510,6 +537,8 @@ void search() {
     if (search_book()) return;
 
     build_root_list(input);
+    tablebase_settings(input->tablebase_probing);
+    tablebase_rank_root(&input->board, &input->root_list, &input->root_ranks);
     if (input->multipv_last >= input->root_list.size) {
         input->multipv_last = input->root_list.size - 1;
     }
@@ -573,11 +602,12 @@ void search_show_final_line(int thread) {
     pv_to_string(best->pv, pv_text, sizeof(pv_text));
     if (strcmp(pv_text, FirstLineShown) == 0) return;
     const char* bound_words = bound_text(best->bound);
-    const int mate = value_to_mate(best->value);
-    send("info depth %d score %s %d%s time %.0f nodes %lld pv %s", best->depth,
-         mate != 0 ? "mate" : "cp", mate != 0 ? mate : best->value,
+    const int value = shown_value(best);
+    const int mate = value_to_mate(value);
+    send("info depth %d score %s %d%s time %.0f nodes %lld%s pv %s", best->depth,
+         mate != 0 ? "mate" : "cp", mate != 0 ? mate : value,
          bound_words != nullptr ? bound_words : "", elapsed(0) * 1000.0,
-         static_cast<long long>(search_total_nodes()), pv_text);
+         static_cast<long long>(search_total_nodes()), search_tbhits_text(), pv_text);
 }
 
 void search_update_root(int thread) {

@@ -29,6 +29,10 @@ struct search_input_t {
     bool node_limited;
     int64_t node_limit;
     list_t search_moves;
+    // Whether the tablebases may be probed (the default), and the root
+    // moves' ranks when the root is in them.
+    bool tablebase_probing;
+    tablebase_root_t root_ranks;
 };
 
 struct search_multipv_t {
@@ -63,6 +67,9 @@ void search_set_time(const search_clock_t* clock);
 // A node limit; 0 or less means none.
 void search_set_node_limit(int64_t nodes);
 int64_t search_total_nodes();
+// " tbhits N" (all threads) for an info line with nodes once tables are
+// loaded, "" before.
+const char* search_tbhits_text();
 void search();
 void search_smp(int thread);
 void search_update_current(int thread);

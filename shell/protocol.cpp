@@ -14,6 +14,7 @@
 #include "board/fen.h"
 #include "board/list.h"
 #include "board/move.h"
+#include "board/value.h"
 #include "book/book.h"
 #include "eval/eval.h"
 #include "eval/material.h"
@@ -22,6 +23,7 @@
 #include "movegen/move_do.h"
 #include "movegen/move_gen.h"
 #include "search/search.h"
+#include "tablebase/tablebase.h"
 #include "tree/trans.h"
 
 namespace {
@@ -86,9 +88,17 @@ bool is_thread_option(const char name[]) {
     return my_string_equal(name, "Number of Threads") || my_string_equal(name, "Threads");
 }
 
+// Loading the tables needs nothing of the first-use initialisation; while
+// they are loaded, the evaluation stays below their values.
+void load_tablebases() {
+    tablebase_load(option_get_string("SyzygyPath"));
+    eval_set_bound(tablebase_largest() > 0 ? ValueEvalTablebase : ValueEvalLimit);
+}
+
 // The structures an option sizes are rebuilt when it is set after the
 // first-use initialisation; a button acts.
 void apply_option(const char name[]) {
+    if (my_string_equal(name, "SyzygyPath")) load_tablebases();
     if (!Init) return;
     if (my_string_equal(name, "Hash") && option_get_int("Hash") > 3) {
         trans_free(Trans);
@@ -100,18 +110,24 @@ void apply_option(const char name[]) {
     if (my_string_equal(name, "Clear Hash")) trans_clear(Trans);
 }
 
-// "setoption name N value V"; a button is set by its name alone.
+// "setoption name N value V"; a button is set by its name alone, and a
+// line that ends in "value" gives the empty value.
 void parse_setoption(char line[]) {
     char* name = strstr(line, "name ");
     char* value = strstr(line, "value ");
+    char* value_text = value != nullptr ? value + 6 : nullptr;
+    const size_t length = strlen(line);
+    if (value == nullptr && length >= 6 && strcmp(line + length - 6, " value") == 0) {
+        value = line + length - 5;
+        value_text = line + length;
+    }
     if (name != nullptr && value != nullptr && name < value) {
         name += 5;
         // The separating space before "value " ends the name; a name that
         // would have to end before it starts is empty.
         value[-1] = '\0';
         if (value - 1 < name) name = value - 1;
-        value += 6;
-        option_set(name, value);
+        option_set(name, value_text);
         apply_option(name);
     } else if (name != nullptr && value == nullptr && option_is_button(name + 5)) {
         apply_option(name + 5);
@@ -288,9 +304,9 @@ void send_best_move() {
         speed += SearchCurrent[t].speed.load(std::memory_order_relaxed);
     }
     const search_current_t* main = &SearchCurrent[0];
-    send("info time %.0f nodes %lld nps %.0f cpuload %.0f",
+    send("info time %.0f nodes %lld nps %.0f%s cpuload %.0f",
          main->time.load(std::memory_order_relaxed) * 1000.0, static_cast<long long>(nodes), speed,
-         main->cpu_usage.load(std::memory_order_relaxed) * 1000.0);
+         search_tbhits_text(), main->cpu_usage.load(std::memory_order_relaxed) * 1000.0);
     trans_stats(Trans);
 
     // The deepest result wins, then the higher value, then the lower thread.

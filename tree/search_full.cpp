@@ -5,6 +5,7 @@
 #include "search_full.h"
 
 #include <cassert>
+#include <climits>
 #include <cmath>
 
 #include "base/option.h"
@@ -22,6 +23,7 @@
 #include "movegen/move_do.h"
 #include "search_state.h"
 #include "sort.h"
+#include "tablebase/tablebase.h"
 #include "trans.h"
 
 namespace {
@@ -42,6 +44,9 @@ int quietMoveReduction[DepthMax][DepthMax];
 constexpr int MoveCountLimit[6] = {0, 4, 7, 12, 19, 28};
 constexpr int SeeExtensionLimit = -100;
 constexpr int MaxSearched = 256;
+// A tablebase value is stored deeper than the node that probed it: no
+// search of that depth would learn more.
+constexpr int TablebaseDepthBonus = 6;
 
 void init_reductions() {
     for (int d = 0; d < DepthMax; d++) {
@@ -346,6 +351,71 @@ void stand_as_best(int value, int* best, uint16_t pv[]) {
     }
 }
 
+// ---- Tablebase probes below the root ----
+
+// A tablebase bound that did not decide a PV node: the node searches only
+// beyond it, for a mate behind a win or a faster mate behind a loss.
+struct tablebase_kept_t {
+    bool kept;
+    int value;
+    tablebase_bound_t bound;
+};
+
+void store_tablebase(const board_t* board, int value, tablebase_bound_t bound, int depth,
+                     int height, int thread) {
+    static const int Bounds[] = {BoundExact, BoundLower, BoundUpper};
+    const int stored_depth =
+        depth + TablebaseDepthBonus < DepthMax ? depth + TablebaseDepthBonus : DepthMax - 1;
+    trans_store(Trans, board->key, NoMove, stored_depth, Bounds[bound],
+                value_to_trans(value, height), thread);
+}
+
+void count_tablebase_hit(int thread) {
+    search_current_t* current = &SearchCurrent[thread];
+    current->tbhits.store(current->tbhits.load(std::memory_order_relaxed) + 1,
+                          std::memory_order_relaxed);
+}
+
+// Probes the tables at a node; true with *value set (and stored) when what
+// they say decides it: a draw, a win at beta or a loss at alpha. At a PV
+// node a bound that does not decide it narrows the window to what lies
+// beyond it and is kept for tablebase_settle.
+bool tablebase_cutoff(const board_t* board, int* alpha, int* beta, int depth, int height,
+                      int node_type, int thread, int* value, tablebase_kept_t* kept) {
+    kept->kept = false;
+    int tb_value;
+    tablebase_bound_t bound;
+    if (!tablebase_probe(board, depth, height, &tb_value, &bound)) return false;
+    count_tablebase_hit(thread);
+    if (bound == TablebaseExact || (bound == TablebaseLower && tb_value >= *beta) ||
+        (bound == TablebaseUpper && tb_value <= *alpha)) {
+        store_tablebase(board, tb_value, bound, depth, height, thread);
+        *value = tb_value;
+        return true;
+    }
+    if (node_type != NodePV) return false;
+    if (bound == TablebaseLower && tb_value > *alpha) {
+        *alpha = tb_value;
+    } else if (bound == TablebaseUpper && tb_value < *beta) {
+        *beta = tb_value;
+    } else {
+        return false;
+    }
+    *kept = {true, tb_value, bound};
+    return false;
+}
+
+// A PV node's result under a kept tablebase bound: the bound's value (then
+// stored) unless the search found something beyond it.
+int tablebase_settle(const tablebase_kept_t* kept, const board_t* board, int result, int depth,
+                     int height, int thread) {
+    if (!kept->kept) return result;
+    const bool beyond = kept->bound == TablebaseLower ? result > kept->value : result < kept->value;
+    if (beyond) return result;
+    store_tablebase(board, kept->value, kept->bound, depth, height, thread);
+    return kept->value;
+}
+
 // ---- The root search ----
 
 // Each line of a MultiPV iteration takes a root move of its own.
@@ -354,6 +424,24 @@ bool taken_by_earlier_line(int move, int line, int thread) {
         if (SearchBest[thread][k].pv[0] == move) return true;
     }
     return false;
+}
+
+// With ranked root moves, each line chooses among the moves of the best
+// rank that no earlier line has taken; INT_MIN when the root is not ranked.
+int best_rank_left(const list_t* list, int line, int thread) {
+    const tablebase_root_t* ranks = SearchRoot[thread].ranks;
+    int best = INT_MIN;
+    for (int i = 0; ranks != nullptr && i < list->size; i++) {
+        const int move = list->moves[i];
+        const int rank = tablebase_root_rank(ranks, move);
+        if (rank > best && !taken_by_earlier_line(move, line, thread)) best = rank;
+    }
+    return best;
+}
+
+bool outranked(int move, int best_rank, int thread) {
+    const tablebase_root_t* ranks = SearchRoot[thread].ranks;
+    return ranks != nullptr && tablebase_root_rank(ranks, move) < best_rank;
 }
 
 void announce_root_move(int thread, int depth, int move, int index, int count) {
@@ -761,13 +849,16 @@ int search_full_root(list_t* list, board_t* board, int alpha, int beta, int dept
     }
 
     const bool single_reply = list->size == 1 && board_is_check(board);
+    const int best_rank = best_rank_left(list, line, thread);
     int best = ValueNone;
     int running_alpha = alpha;
     uint16_t pv[PvSize];
 
     for (int i = 0; i < list->size; i++) {
         const int move = list->moves[i];
-        if (taken_by_earlier_line(move, line, thread)) continue;
+        if (taken_by_earlier_line(move, line, thread) || outranked(move, best_rank, thread)) {
+            continue;
+        }
         announce_root_move(thread, depth, move, i, list->size);
 
         bool capture_extended;
@@ -820,6 +911,10 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
     if (p.found && node_type != NodePV && trans_cutoff(&p, depth, height, alpha, beta, &value)) {
         return value;
     }
+    tablebase_kept_t kept;
+    if (tablebase_cutoff(board, &alpha, &beta, depth, height, node_type, thread, &value, &kept)) {
+        return value;
+    }
     if (height > HeightMax - 2) return eval(board, alpha, beta, thread);
 
     node_t node;
@@ -827,7 +922,7 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
                thread);
     if (null_move_prunes(&node, &p, &value) || razoring_prunes(&node, &value)) return value;
     if (node.pv_node && depth > 2 && node.trans_move == NoMove) deepen_for_first_move(&node);
-    return search_moves(&node);
+    return tablebase_settle(&kept, board, search_moves(&node), depth, height, thread);
 }
 
 int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, uint16_t pv[],

@@ -13,6 +13,7 @@
 #include "board/list.h"
 #include "board/pv.h"
 #include "search_hooks.h"
+#include "tablebase/tablebase.h"
 
 constexpr int MultiPVMax = 10;
 constexpr int DepthMax = 64;
@@ -33,9 +34,12 @@ struct alignas(64) search_info_t {
 };
 
 // The root of the thread's search: its move list in search order, the
-// move being searched, and the flags the time rules read.
+// move being searched, and the flags the time rules read. `ranks` are the
+// tables' ranks of the root moves (the request's; nullptr when the root is
+// not ranked): each line chooses among the moves of the best rank left.
 struct search_root_t {
     list_t root_list;
+    const tablebase_root_t* ranks;
     int depth;
     int current_move;
     int current_move_index;
@@ -61,6 +65,7 @@ struct search_current_t {
     int qs_check_depth;
     int last_move;
     std::atomic<int64_t> nodes;
+    std::atomic<int64_t> tbhits; // tablebase probes that gave a value
     std::atomic<double> time;
     std::atomic<double> speed;
     std::atomic<double> cpu_usage;
