@@ -35,5 +35,10 @@ bool platform_thread_start(void (*body)(int), int argument, size_t stack_size);
 // handlers, no waiting for other threads.
 [[noreturn]] void platform_exit(int status);
 
+// While `quiet`, what the C library writes to standard output and error
+// goes nowhere: for a library that writes there on its own while the engine
+// itself writes nothing.
+void platform_quiet_stdio(bool quiet);
+
 // The system's text for the error of the last call that failed.
 const char* platform_error();

@@ -3,7 +3,9 @@
 #include "posix.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
 #include <poll.h>
 #include <pthread.h>
@@ -89,6 +91,26 @@ void platform_exit(int status) {
     __gcov_dump();
 #endif
     _exit(status);
+}
+
+void platform_quiet_stdio(bool quiet) {
+    static int saved[2] = {-1, -1};
+    fflush(stdout);
+    fflush(stderr);
+    for (int i = 0; i < 2; i++) {
+        const int fd = i == 0 ? STDOUT_FILENO : STDERR_FILENO;
+        if (quiet && saved[i] < 0) {
+            const int nowhere = open("/dev/null", O_WRONLY);
+            if (nowhere < 0) continue;
+            saved[i] = dup(fd);
+            dup2(nowhere, fd);
+            close(nowhere);
+        } else if (!quiet && saved[i] >= 0) {
+            dup2(saved[i], fd);
+            close(saved[i]);
+            saved[i] = -1;
+        }
+    }
 }
 
 const char* platform_error() { return strerror(errno); }

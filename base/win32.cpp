@@ -4,6 +4,8 @@
 
 #include <condition_variable>
 #include <cstdio>
+#include <fcntl.h>
+#include <io.h>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -223,6 +225,26 @@ void platform_exit(int status) {
     // or of the threads' code may run on the way out.
     TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
     ExitProcess(static_cast<UINT>(status)); // not reached
+}
+
+void platform_quiet_stdio(bool quiet) {
+    static int saved[2] = {-1, -1};
+    fflush(stdout);
+    fflush(stderr);
+    for (int i = 0; i < 2; i++) {
+        const int fd = i == 0 ? _fileno(stdout) : _fileno(stderr);
+        if (quiet && saved[i] < 0) {
+            const int nowhere = _open("NUL", _O_WRONLY);
+            if (nowhere < 0) continue;
+            saved[i] = _dup(fd);
+            _dup2(nowhere, fd);
+            _close(nowhere);
+        } else if (!quiet && saved[i] >= 0) {
+            _dup2(saved[i], fd);
+            _close(saved[i]);
+            saved[i] = -1;
+        }
+    }
 }
 
 const char* platform_error() {

@@ -110,24 +110,18 @@ void apply_option(const char name[]) {
     if (my_string_equal(name, "Clear Hash")) trans_clear(Trans);
 }
 
-// "setoption name N value V"; a button is set by its name alone, and a
-// line that ends in "value" gives the empty value.
+// "setoption name N value V"; a button is set by its name alone.
 void parse_setoption(char line[]) {
     char* name = strstr(line, "name ");
     char* value = strstr(line, "value ");
-    char* value_text = value != nullptr ? value + 6 : nullptr;
-    const size_t length = strlen(line);
-    if (value == nullptr && length >= 6 && strcmp(line + length - 6, " value") == 0) {
-        value = line + length - 5;
-        value_text = line + length;
-    }
     if (name != nullptr && value != nullptr && name < value) {
         name += 5;
         // The separating space before "value " ends the name; a name that
         // would have to end before it starts is empty.
         value[-1] = '\0';
         if (value - 1 < name) name = value - 1;
-        option_set(name, value_text);
+        value += 6;
+        option_set(name, value);
         apply_option(name);
     } else if (name != nullptr && value == nullptr && option_is_button(name + 5)) {
         apply_option(name + 5);

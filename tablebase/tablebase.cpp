@@ -11,6 +11,8 @@
 // - A folder holding a table name that is neither a file nor a folder (a
 //   pipe, a device) is left out: the library would open it, and an open can
 //   wait forever there.
+// - The library's own messages while loading (on standard output and
+//   error) are held back: the checks here have said it all.
 // - Switching the tables off is a flag of our own: the library, given an
 //   empty path after a loaded one, keeps its old figures over freed memory,
 //   and it is never freed either, for the same reason.
@@ -32,6 +34,7 @@
 #include <cstring>
 
 #include "base/option.h"
+#include "base/platform.h"
 #include "base/send.h"
 #include "base/util.h"
 #include "board/move.h"
@@ -601,7 +604,11 @@ void tablebase_load(const char path[]) {
         send("info string no tablebases found in %s", path);
         return;
     }
+    // The library reports on its own, in words of its own, what has been
+    // reported here already (and, on a reload, a spurious line per table).
+    platform_quiet_stdio(true);
     tb_init(library);
+    platform_quiet_stdio(false);
     Largest =
         scan.largest < static_cast<int>(TB_LARGEST) ? scan.largest : static_cast<int>(TB_LARGEST);
     send("info string found %d WDL and %d DTZ tables, up to %d men", scan.wdl, scan.dtz, Largest);
