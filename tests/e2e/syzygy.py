@@ -109,10 +109,11 @@ def play_from(fen, engine, opponent, referee, movetime_ms, opponent_ms):
         if insufficient_material(now):
             return "insufficient material", len(moves), moves
         player, ms = (engine, movetime_ms) if side == engine_side else (opponent, opponent_ms)
-        search = player.go("movetime %d" % ms, position=position, timeout=30.0 + ms / 1000.0)
-        if search.bestmove not in legal:
-            return "illegal move %s after %s" % (search.bestmove, position), len(moves), moves
-        moves.append(search.bestmove)
+        player.send(position, "go movetime %d" % ms)
+        move = player.expect(r"^bestmove ", timeout=30.0 + ms / 1000.0)[1][-1].split()[1]
+        if move not in legal:
+            return "illegal move %s after %s" % (move, position), len(moves), moves
+        moves.append(move)
 
 
 def start_players(engine_path=None, tables=True):
