@@ -43,6 +43,9 @@ function(vireo_fathom name)
     # offers besides probing are left out.
     target_compile_options(${name} PRIVATE -w ${ARGN})
     target_compile_definitions(${name} PRIVATE TB_NO_HELPER_API)
+    # Before C++17: the library's `using namespace std` would otherwise
+    # make std::byte collide with the Windows headers' byte.
+    set_target_properties(${name} PROPERTIES CXX_STANDARD 14)
     find_package(Threads REQUIRED)
     target_link_libraries(${name} PUBLIC Threads::Threads)
 endfunction()

@@ -5,7 +5,7 @@ playing without tables, every move refereed."""
 
 import os
 
-from engine import SHARED_DATA, STOCKFISH, Engine, Referee, require
+from engine import SHARED_DATA, STOCKFISH, Engine, Referee, engine_path, require
 
 TABLES = os.path.join(SHARED_DATA, "syzygy") if SHARED_DATA else ""
 FATHOM = "/usr/games/fathom"
@@ -27,6 +27,20 @@ def tables_available():
 def require_tables():
     require(tables_available(),
             "no tablebases: ../shared/data/syzygy is not beside the checkout")
+
+
+def windows_engine():
+    return engine_path().endswith(".exe")
+
+
+def path_list(*folders):
+    """A SyzygyPath of several folders, as the engine under test reads it."""
+    return (";" if windows_engine() else ":").join(folders)
+
+
+def file_in(folder, name):
+    """A file's name as the engine under test writes it."""
+    return folder + ("\\" if windows_engine() else "/") + name
 
 
 def counted(outcome, rule50=True):

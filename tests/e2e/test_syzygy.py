@@ -10,7 +10,7 @@ import tempfile
 import unittest
 
 from engine import SANITIZE, SLOW, EngineTestCase
-from syzygy import OUTCOMES, TABLES, Prober, counted, require_tables
+from syzygy import OUTCOMES, TABLES, Prober, counted, file_in, path_list, require_tables
 
 FOUND = "info string found 41 WDL and 41 DTZ tables, up to 5 men"
 TB_WIN_MIN = 20000 - 256
@@ -37,6 +37,11 @@ ROOTS = [
 def score_of(search):
     lines = [i for i in search.infos if "score" in i]
     return lines[-1]["score"]
+
+
+def write(path, text):
+    with open(path, "w") as file:
+        file.write(text)
 
 
 def tbhits_of(search):
@@ -68,7 +73,7 @@ class LoadingTest(TablebaseTest):
             self.assertNotEqual(score_of(search), ("cp", 19999))
 
     def test_folders_missing_or_repeated(self):
-        lines = self.load("/no/such/folder%s%s%s%s" % (os.pathsep, TABLES, os.pathsep, TABLES))
+        lines = self.load(path_list("/no/such/folder", TABLES, TABLES))
         self.assertEqual(lines, ["info string tablebase folder /no/such/folder does not exist",
                                  FOUND])
         self.assertEqual(self.load("/no/such/folder"),
@@ -97,9 +102,9 @@ class BadInputTest(TablebaseTest):
             for suffix in (".rtbw", ".rtbz"):
                 shutil.copy(os.path.join(TABLES, name + suffix), self.folder)
         self.bad = {
-            # a text file, of a size a table may have
-            "KQvK.rtbw": lambda path: open(path, "w").write("not a table\n" * 6 + "!" * 8),
-            "KPvK.rtbz": lambda path: open(path, "w").close(),   # zero bytes
+            # a text file, of a size a table may have, and zero bytes
+            "KQvK.rtbw": lambda path: write(path, "not a table\n" * 6 + "!" * 8),
+            "KPvK.rtbz": lambda path: write(path, ""),
             # cut short at a size a table may have, and anywhere
             "KRPvKR.rtbw": lambda path: os.truncate(path, 64 * 1000 + 16),
             "KRvKR.rtbz": lambda path: os.truncate(path, os.path.getsize(path) - 1000),
@@ -113,11 +118,11 @@ class BadInputTest(TablebaseTest):
         shutil.rmtree(self.folder, ignore_errors=True)
 
     def test_bad_files_named_and_left_out(self):
-        lines = self.load("/no/such/folder%s%s" % (os.pathsep, self.folder))
+        lines = self.load(path_list("/no/such/folder", self.folder))
         self.assertEqual(lines[0], "info string tablebase folder /no/such/folder does not exist")
         named = [l for l in lines if l.startswith("info string tablebase file ")]
         for name in list(self.bad) + ["KNvK.rtbw"]:
-            self.assertEqual(sum(os.path.join(self.folder, name) + " " in l for l in named), 1,
+            self.assertEqual(sum(file_in(self.folder, name) + " " in l for l in named), 1,
                              (name, lines))
         self.assertTrue(all(l.endswith(": the table is not used") for l in named), named)
         # KRvK, KQvKR and KRvKP are left.
