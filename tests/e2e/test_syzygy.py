@@ -101,17 +101,18 @@ class BadInputTest(TablebaseTest):
         for name in ("KRvK", "KQvK", "KPvK", "KRvKR", "KRPvKR", "KQvKR", "KRvKP"):
             for suffix in (".rtbw", ".rtbz"):
                 shutil.copy(os.path.join(TABLES, name + suffix), self.folder)
+        # name: how it is spoilt, what the engine says of it
         self.bad = {
-            # a text file, of a size a table may have, and zero bytes
-            "KQvK.rtbw": lambda path: write(path, "not a table\n" * 6 + "!" * 8),
-            "KPvK.rtbz": lambda path: write(path, ""),
-            # cut short at a size a table may have, and anywhere
-            "KRPvKR.rtbw": lambda path: os.truncate(path, 64 * 1000 + 16),
-            "KRvKR.rtbz": lambda path: os.truncate(path, os.path.getsize(path) - 1000),
+            "KQvK.rtbw": (lambda path: write(path, "not a table\n" * 6 + "!" * 8),
+                          "is not a table of its kind"),   # text, of a size a table may have
+            "KPvK.rtbz": (lambda path: write(path, ""), "is empty"),
+            "KRPvKR.rtbw": (lambda path: os.truncate(path, 64 * 1000 + 16), "is cut short"),
+            "KRvKR.rtbz": (lambda path: os.truncate(path, os.path.getsize(path) - 1000),
+                           "has the size of no table"),
+            "KNvK.rtbw": (os.mkdir, "is a folder"),
         }
-        for name, spoil in self.bad.items():
+        for name, (spoil, _) in self.bad.items():
             spoil(os.path.join(self.folder, name))
-        os.mkdir(os.path.join(self.folder, "KNvK.rtbw"))   # a folder named as a table
 
     def tearDown(self):
         super().tearDown()
@@ -121,9 +122,10 @@ class BadInputTest(TablebaseTest):
         lines = self.load(path_list("/no/such/folder", self.folder))
         self.assertEqual(lines[0], "info string tablebase folder /no/such/folder does not exist")
         named = [l for l in lines if l.startswith("info string tablebase file ")]
-        for name in list(self.bad) + ["KNvK.rtbw"]:
-            self.assertEqual(sum(file_in(self.folder, name) + " " in l for l in named), 1,
-                             (name, lines))
+        self.assertEqual(len(named), len(self.bad), lines)
+        for name, (_, reason) in self.bad.items():
+            self.assertIn("info string tablebase file %s %s" % (file_in(self.folder, name), reason),
+                          [l[:l.find(reason) + len(reason)] for l in named], lines)
         self.assertTrue(all(l.endswith(": the table is not used") for l in named), named)
         # KRvK, KQvKR and KRvKP are left.
         self.assertEqual(lines[-1], "info string found 3 WDL and 3 DTZ tables, up to 4 men")
