@@ -46,6 +46,11 @@ function(vireo_fathom name)
     # Before C++17: the library's `using namespace std` would otherwise
     # make std::byte collide with the Windows headers' byte.
     set_target_properties(${name} PROPERTIES CXX_STANDARD 14)
+    # It reads the tables' words where they lie, unaligned: well defined on
+    # every processor the programs are for, not by the language.
+    if(VIREO_SANITIZE MATCHES "undefined")
+        target_compile_options(${name} PRIVATE -fno-sanitize=alignment)
+    endif()
     find_package(Threads REQUIRED)
     target_link_libraries(${name} PUBLIC Threads::Threads)
 endfunction()
