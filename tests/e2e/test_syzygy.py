@@ -9,7 +9,8 @@ import shutil
 import tempfile
 import unittest
 
-from engine import SANITIZE, SLOW, EngineTestCase
+from engine import SANITIZE, SLOW, Engine, EngineTestCase
+from test_bench import deliverables
 from syzygy import OUTCOMES, TABLES, Prober, counted, file_in, path_list, require_tables
 
 FOUND = "info string found 41 WDL and 41 DTZ tables, up to 5 men"
@@ -224,6 +225,31 @@ class RootTest(TablebaseTest):
         self.assertGreater(tbhits_of(search), 0)
         kind, value = score_of(search)
         self.assertTrue(kind == "mate" or value >= TB_WIN_MIN, value)
+
+
+class DeliverablesTest(TablebaseTest):
+    """Every deliverable of the tree gives the same answers from the same
+    tables, node for node."""
+
+    def answers(self, path):
+        with Engine(path, skip_banner=False) as engine:
+            engine.setoption("Hash", "16")
+            engine.setoption("OwnBook", "false")
+            engine.setoption("SyzygyPath", TABLES)
+            found = [l for l in engine.isready() if l.startswith("info string")]
+            searches = [engine.go("depth 10", position="position fen " + fen) for _, fen in ROOTS]
+            engine.send("quit")
+            engine.wait()
+        return found, [(s.bestmove, score_of(s), s.infos[-1].get("nodes"), tbhits_of(s))
+                       for s in searches]
+
+    def test_the_same_answers(self):
+        programs = deliverables()
+        first = self.answers(programs[0])
+        self.assertEqual(first[0], [FOUND])
+        for path in programs[1:]:
+            with self.subTest(engine=os.path.basename(path)):
+                self.assertEqual(self.answers(path), first)
 
 
 class ThreadsTest(TablebaseTest):
