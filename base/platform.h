@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 enum input_result_t { InputLine, InputEnd, InputError };
 
@@ -34,6 +35,10 @@ bool platform_thread_start(void (*body)(int), int argument, size_t stack_size);
 // Ends the process at once with the status: no destructors, no exit
 // handlers, no waiting for other threads.
 [[noreturn]] void platform_exit(int status);
+
+// What a path names; for a file, *size is its size in bytes.
+enum path_kind_t { PathNone, PathFile, PathFolder, PathOther };
+path_kind_t platform_path_kind(const char path[], uint64_t* size);
 
 // While `quiet`, what the C library writes to standard output and error
 // goes nowhere: for a library that writes there on its own while the engine

@@ -9,6 +9,7 @@
 #include <new>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -91,6 +92,14 @@ void platform_exit(int status) {
     __gcov_dump();
 #endif
     _exit(status);
+}
+
+path_kind_t platform_path_kind(const char path[], uint64_t* size) {
+    struct stat status;
+    if (stat(path, &status) != 0) return PathNone;
+    *size = static_cast<uint64_t>(status.st_size);
+    if (S_ISDIR(status.st_mode)) return PathFolder;
+    return S_ISREG(status.st_mode) ? PathFile : PathOther;
 }
 
 void platform_quiet_stdio(bool quiet) {

@@ -4,12 +4,13 @@
 
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <io.h>
-#include <cstring>
 #include <mutex>
 #include <new>
 #include <process.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include "platform.h"
@@ -225,6 +226,15 @@ void platform_exit(int status) {
     // or of the threads' code may run on the way out.
     TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
     ExitProcess(static_cast<UINT>(status)); // not reached
+}
+
+path_kind_t platform_path_kind(const char path[], uint64_t* size) {
+    // 64-bit sizes: a table of six or seven men may pass 4 GB.
+    struct _stat64 status;
+    if (_stat64(path, &status) != 0) return PathNone;
+    *size = static_cast<uint64_t>(status.st_size);
+    if ((status.st_mode & _S_IFMT) == _S_IFDIR) return PathFolder;
+    return (status.st_mode & _S_IFMT) == _S_IFREG ? PathFile : PathOther;
 }
 
 void platform_quiet_stdio(bool quiet) {

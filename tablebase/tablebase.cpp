@@ -27,8 +27,6 @@
 
 #include <tbprobe.h>
 
-#include <sys/stat.h>
-
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -51,6 +49,7 @@ constexpr char FolderSeparator = '\\';
 constexpr char PathSeparator = ':';
 constexpr char FolderSeparator = '/';
 #endif
+constexpr char PathSeparatorText[] = {PathSeparator, '\0'};
 
 // The library reads tables of six and seven men only where the address
 // space is large enough for them.
@@ -288,19 +287,20 @@ file_check_t check_file(const folders_t* folders, const char table[], bool dtz) 
     const char* suffix = dtz ? ".rtbz" : ".rtbw";
     for (int i = 0; i < folders->count && check.state == FileAbsent; i++) {
         file_name(folders->names[i], table, suffix, check.name);
-        struct stat status;
-        if (stat(check.name, &status) != 0) continue;
-        if (S_ISDIR(status.st_mode)) {
+        uint64_t size = 0;
+        const path_kind_t kind = platform_path_kind(check.name, &size);
+        if (kind == PathNone) continue;
+        if (kind == PathFolder) {
             check.state = FileBad;
             check.reason = "is a folder";
-        } else if (!S_ISREG(status.st_mode)) {
+        } else if (kind == PathOther) {
             check.state = FileUnsafe;
             check.reason = "is not a file";
         } else if (FILE* file = fopen(check.name, "rb"); file == nullptr) {
             check.state = FileBad;
             check.reason = "cannot be read";
         } else {
-            check.reason = table_fault(file, static_cast<uint64_t>(status.st_size), table, dtz);
+            check.reason = table_fault(file, size, table, dtz);
             check.state = check.reason == nullptr ? FileGood : FileBad;
             fclose(file);
         }
@@ -364,8 +364,8 @@ void scan_table(const char table[], void* context) {
 }
 
 bool folder_exists(const char name[]) {
-    struct stat status;
-    return stat(name, &status) == 0 && S_ISDIR(status.st_mode);
+    uint64_t size;
+    return platform_path_kind(name, &size) == PathFolder;
 }
 
 // The path the library is given: the folders that exist and are safe.
@@ -374,7 +374,7 @@ void library_path(const scan_t* scan, char path[]) {
     path[0] = '\0';
     for (int i = 0; i < scan->folders.count; i++) {
         if (scan->unsafe[i] || !folder_exists(scan->folders.names[i])) continue;
-        const char* separator = length == 0 ? "" : (PathSeparator == ';' ? ";" : ":");
+        const char* separator = length == 0 ? "" : PathSeparatorText;
         length +=
             snprintf(path + length, PathSize - length, "%s%s", separator, scan->folders.names[i]);
     }
