@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <new>
 #include <poll.h>
 #include <pthread.h>
@@ -100,26 +99,6 @@ path_kind_t platform_path_kind(const char path[], uint64_t* size) {
     *size = static_cast<uint64_t>(status.st_size);
     if (S_ISDIR(status.st_mode)) return PathFolder;
     return S_ISREG(status.st_mode) ? PathFile : PathOther;
-}
-
-void platform_quiet_stdio(bool quiet) {
-    static int saved[2] = {-1, -1};
-    fflush(stdout);
-    fflush(stderr);
-    for (int i = 0; i < 2; i++) {
-        const int fd = i == 0 ? STDOUT_FILENO : STDERR_FILENO;
-        if (quiet && saved[i] < 0) {
-            const int nowhere = open("/dev/null", O_WRONLY);
-            if (nowhere < 0) continue;
-            saved[i] = dup(fd);
-            dup2(nowhere, fd);
-            close(nowhere);
-        } else if (!quiet && saved[i] >= 0) {
-            dup2(saved[i], fd);
-            close(saved[i]);
-            saved[i] = -1;
-        }
-    }
 }
 
 const char* platform_error() { return strerror(errno); }

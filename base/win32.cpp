@@ -5,8 +5,6 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <io.h>
 #include <mutex>
 #include <new>
 #include <process.h>
@@ -235,26 +233,6 @@ path_kind_t platform_path_kind(const char path[], uint64_t* size) {
     *size = static_cast<uint64_t>(status.st_size);
     if ((status.st_mode & _S_IFMT) == _S_IFDIR) return PathFolder;
     return (status.st_mode & _S_IFMT) == _S_IFREG ? PathFile : PathOther;
-}
-
-void platform_quiet_stdio(bool quiet) {
-    static int saved[2] = {-1, -1};
-    fflush(stdout);
-    fflush(stderr);
-    for (int i = 0; i < 2; i++) {
-        const int fd = i == 0 ? _fileno(stdout) : _fileno(stderr);
-        if (quiet && saved[i] < 0) {
-            const int nowhere = _open("NUL", _O_WRONLY);
-            if (nowhere < 0) continue;
-            saved[i] = _dup(fd);
-            _dup2(nowhere, fd);
-            _close(nowhere);
-        } else if (!quiet && saved[i] >= 0) {
-            _dup2(saved[i], fd);
-            _close(saved[i]);
-            saved[i] = -1;
-        }
-    }
 }
 
 const char* platform_error() {
