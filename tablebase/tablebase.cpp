@@ -10,7 +10,7 @@
 //   reads the tables its captures lead to).
 // - A folder holding a table name that is neither a file nor a folder (a
 //   pipe, a device) is left out: the library would open it, and an open can
-//   wait forever there.
+//   wait for ever there.
 // - The library's own messages while loading (on standard output and
 //   error) are held back: the checks here have said it all.
 // - Switching the tables off is a flag of our own: the library, given an
@@ -30,6 +30,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "base/option.h"
 #include "base/platform.h"
@@ -107,8 +108,9 @@ void split_path(const char path[], folders_t* folders) {
         const bool end = *p == '\0';
         if (end || *p == PathSeparator) {
             *p = '\0';
-            if (*start != '\0' && folders->count < FolderMax)
+            if (*start != '\0' && folders->count < FolderMax) {
                 folders->names[folders->count++] = start;
+            }
             start = p + 1;
         }
         if (end) break;
@@ -253,7 +255,7 @@ uint64_t least_file_size(const uint8_t* h, size_t have, const shape_t* shape, bo
     return end + 16;
 }
 
-enum file_state_t { FileAbsent, FileGood, FileBad, FileUnsafe };
+enum file_state_t { FileAbsent, FileGood, FileBad };
 
 struct file_check_t {
     file_state_t state;
@@ -290,12 +292,9 @@ file_check_t check_file(const folders_t* folders, const char table[], bool dtz) 
         uint64_t size = 0;
         const path_kind_t kind = platform_path_kind(check.name, &size);
         if (kind == PathNone) continue;
-        if (kind == PathFolder) {
+        if (kind != PathFile) {
             check.state = FileBad;
-            check.reason = "is a folder";
-        } else if (kind == PathOther) {
-            check.state = FileUnsafe;
-            check.reason = "is not a file";
+            check.reason = kind == PathFolder ? "is a folder" : "is not a file";
         } else if (FILE* file = fopen(check.name, "rb"); file == nullptr) {
             check.state = FileBad;
             check.reason = "cannot be read";
@@ -326,23 +325,11 @@ struct scan_t {
     int wdl;
     int dtz;
     int largest;
-    bool unsafe[FolderMax];
 };
 
-void note_unsafe(scan_t* scan, const file_check_t* check) {
-    for (int i = 0; i < scan->folders.count; i++) {
-        const size_t length = strlen(scan->folders.names[i]);
-        if (strncmp(check->name, scan->folders.names[i], length) == 0 &&
-            check->name[length] == FolderSeparator) {
-            scan->unsafe[i] = true;
-        }
-    }
-}
-
 // Reports a file that is there but cannot be used.
-bool file_is_bad(scan_t* scan, const file_check_t* check) {
-    if (check->state == FileUnsafe) note_unsafe(scan, check);
-    if (check->state != FileBad && check->state != FileUnsafe) return false;
+bool file_is_bad(const file_check_t* check) {
+    if (check->state != FileBad) return false;
     send("info string tablebase file %s %s: the table is not used", check->name, check->reason);
     return true;
 }
@@ -352,8 +339,8 @@ void scan_table(const char table[], void* context) {
     const file_check_t wdl = check_file(&scan->folders, table, false);
     if (wdl.state == FileAbsent) return;
     const file_check_t dtz = check_file(&scan->folders, table, true);
-    const bool wdl_bad = file_is_bad(scan, &wdl);
-    if (file_is_bad(scan, &dtz) || wdl_bad) {
+    const bool wdl_bad = file_is_bad(&wdl);
+    if (file_is_bad(&dtz) || wdl_bad) {
         if (BadCount < BadMax) Bad[BadCount++] = material_of_name(table);
         return;
     }
@@ -363,20 +350,54 @@ void scan_table(const char table[], void* context) {
     if (dtz.state == FileGood) scan->dtz++;
 }
 
-bool folder_exists(const char name[]) {
-    uint64_t size;
-    return platform_path_kind(name, &size) == PathFolder;
+struct safety_t {
+    const char* folder;
+    bool safe;
+};
+
+// Whether anything named like a table in the folder is neither a file nor
+// a folder.
+void check_safety(const char table[], void* context) {
+    safety_t* safety = static_cast<safety_t*>(context);
+    for (const char* suffix : {".rtbw", ".rtbz"}) {
+        char name[FileNameSize];
+        file_name(safety->folder, table, suffix, name);
+        uint64_t size;
+        if (platform_path_kind(name, &size) == PathOther) safety->safe = false;
+    }
 }
 
-// The path the library is given: the folders that exist and are safe.
-void library_path(const scan_t* scan, char path[]) {
+// Keeps the folders that exist and hold nothing the library could wait on
+// for ever, saying which are left out.
+void keep_usable_folders(folders_t* folders) {
+    int kept = 0;
+    for (int i = 0; i < folders->count; i++) {
+        const char* folder = folders->names[i];
+        uint64_t size;
+        safety_t safety = {folder, true};
+        if (platform_path_kind(folder, &size) != PathFolder) {
+            send("info string tablebase folder %s does not exist", folder);
+            continue;
+        }
+        for_each_table_name(check_safety, &safety);
+        if (!safety.safe) {
+            send("info string tablebase folder %s holds a table name that is not a file: "
+                 "the folder is not used",
+                 folder);
+            continue;
+        }
+        folders->names[kept++] = folder;
+    }
+    folders->count = kept;
+}
+
+// The path the library is given: the folders kept.
+void library_path(const folders_t* folders, char path[]) {
     int length = 0;
     path[0] = '\0';
-    for (int i = 0; i < scan->folders.count; i++) {
-        if (scan->unsafe[i] || !folder_exists(scan->folders.names[i])) continue;
+    for (int i = 0; i < folders->count; i++) {
         const char* separator = length == 0 ? "" : PathSeparatorText;
-        length +=
-            snprintf(path + length, PathSize - length, "%s%s", separator, scan->folders.names[i]);
+        length += snprintf(path + length, PathSize - length, "%s%s", separator, folders->names[i]);
     }
 }
 
@@ -585,25 +606,14 @@ void tablebase_load(const char path[]) {
     static scan_t scan;
     scan = {};
     split_path(path, &scan.folders);
-    for (int i = 0; i < scan.folders.count; i++) {
-        if (!folder_exists(scan.folders.names[i])) {
-            send("info string tablebase folder %s does not exist", scan.folders.names[i]);
-        }
-    }
+    keep_usable_folders(&scan.folders);
     for_each_table_name(scan_table, &scan);
-    for (int i = 0; i < scan.folders.count; i++) {
-        if (scan.unsafe[i]) {
-            send("info string tablebase folder %s holds a table name that is not a file: "
-                 "the folder is not used",
-                 scan.folders.names[i]);
-        }
-    }
-    static char library[PathSize];
-    library_path(&scan, library);
-    if (scan.wdl == 0 || library[0] == '\0') {
+    if (scan.wdl == 0) {
         send("info string no tablebases found in %s", path);
         return;
     }
+    static char library[PathSize];
+    library_path(&scan.folders, library);
     // The library reports on its own, in words of its own, what has been
     // reported here already (and, on a reload, a spurious line per table).
     platform_quiet_stdio(true);

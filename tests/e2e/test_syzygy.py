@@ -11,7 +11,8 @@ import unittest
 
 from engine import SANITIZE, SLOW, Engine, EngineTestCase
 from test_bench import deliverables
-from syzygy import OUTCOMES, TABLES, Prober, counted, file_in, path_list, require_tables
+from syzygy import (OUTCOMES, TABLES, Prober, counted, file_in, path_list, require_tables,
+                    windows_engine)
 
 FOUND = "info string found 41 WDL and 41 DTZ tables, up to 5 men"
 TB_WIN_MIN = 20000 - 256
@@ -142,6 +143,15 @@ class BadInputTest(TablebaseTest):
             search = self.engine.go("depth 8", position="position fen " + fen)
             kind, value = score_of(search)
             self.assertTrue(kind == "cp" and value < TB_WIN_MIN, (fen, kind, value))
+
+    def test_a_pipe_named_as_a_table(self):
+        # Opening it would wait for a writer for ever: its folder is left out.
+        if windows_engine():
+            self.skipTest("a pipe in a folder is a Linux case")
+        os.mkfifo(os.path.join(self.folder, "KBvK.rtbw"))
+        lines = self.load(path_list(self.folder, TABLES))
+        self.assertEqual(lines, ["info string tablebase folder %s holds a table name that is not "
+                                 "a file: the folder is not used" % self.folder, FOUND])
 
     def test_reloading_between_searches(self):
         for path in (self.folder, TABLES, "<empty>", self.folder, TABLES, TABLES):

@@ -61,7 +61,7 @@ SELECTED = [
     (EngineBenchArgument, ["test_every_deliverable_gives_the_signature"], False),
     (ShortGame, ["test_games_against_stockfish"], False),
     (LoadingTest, ["test_found_line_and_switching_off", "test_folders_missing_or_repeated"], True),
-    (BadInputTest, unittest.TestLoader().getTestCaseNames(BadInputTest), False),
+    (BadInputTest, ["test_bad_files_named_and_left_out", "test_reloading_between_searches"], False),
     (RootTest, unittest.TestLoader().getTestCaseNames(RootTest), False),
     (ThreadsTest, ["test_first_probes_from_sixteen_threads"], False),
 ]
