@@ -201,8 +201,11 @@ bool within(size_t p, size_t count, size_t have, uint64_t* need) {
 
 // The least size a table file can have by what its header says: its
 // header, its size tables and its data blocks, each data region aligned to
-// 64 bytes, and the 16 bytes of its checksum; only the index tables, whose
-// size this does not work out, are left out. A header that runs past the
+// 64 bytes, and the 16 bytes of its checksum; only the index tables are
+// left out (their size follows from the number of positions, which takes
+// the format's whole indexing scheme to work out). So a file cut short by
+// less than its index tables (a few kilobytes; 0.4 % of the largest test
+// table) and by a multiple of 64 bytes passes the check. A header that runs past the
 // `have` bytes read gives the size it needs, with *partial set; 0 when it
 // cannot be a header.
 uint64_t least_file_size(const uint8_t* h, size_t have, const shape_t* shape, bool dtz,
