@@ -8,7 +8,6 @@ import os
 from engine import SHARED_DATA, STOCKFISH, Engine, Referee, engine_path, require
 
 TABLES = os.path.join(SHARED_DATA, "syzygy") if SHARED_DATA else ""
-FATHOM = "/usr/games/fathom"
 
 # Outcomes for the side to move, best first.
 OUTCOMES = ("win", "cursed win", "draw", "blessed loss", "loss")
