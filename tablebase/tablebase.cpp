@@ -62,6 +62,7 @@ constexpr int FileNameSize = PathSize + NameSize + 8;
 // The header of a table file, which holds everything the check reads,
 // spans some tens of kilobytes at most.
 constexpr int HeaderSize = 1 << 18;
+constexpr int HeaderStep = 1 << 12;
 constexpr int BadMax = 1024;
 // Ranks: the win-draw-loss class, then the distance to zeroing within it.
 constexpr int RankClass = 1 << 16;
@@ -275,12 +276,18 @@ void file_name(const char folder[], const char table[], const char suffix[], cha
 const char* table_fault(FILE* file, uint64_t size, const char table[], bool dtz) {
     if (size == 0) return "is empty";
     if (size % 64 != 16) return "has the size of no table (cut short, or not a table)";
-    const size_t have = fread(Header, 1, size < HeaderSize ? size : HeaderSize, file);
+    // Most headers are a few kilobytes: more is read only when asked for.
+    const size_t most = size < HeaderSize ? static_cast<size_t>(size) : HeaderSize;
+    size_t have = fread(Header, 1, most < HeaderStep ? most : HeaderStep, file);
     static const uint32_t Magic[2] = {0x5d23e871, 0xa50c66d7};
     if (have < 16 || read_u32(Header) != Magic[dtz ? 1 : 0]) return "is not a table of its kind";
     const shape_t shape = shape_of(table);
     bool partial;
-    const uint64_t least = least_file_size(Header, have, &shape, dtz, &partial);
+    uint64_t least = least_file_size(Header, have, &shape, dtz, &partial);
+    while (partial && least <= size && have < most) {
+        have += fread(Header + have, 1, most - have, file);
+        least = least_file_size(Header, have, &shape, dtz, &partial);
+    }
     if (least > size) return "is cut short";
     if (least == 0 || partial) return "has a damaged header";
     return nullptr;
