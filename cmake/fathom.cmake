@@ -1,7 +1,9 @@
 # Fathom, the Syzygy tablebase prober, compiled from Debian's source package
 # for every program the build makes: the same code, with the library's own
 # locking (Debian's binary is built without it, and is a shared library of
-# one architecture only), statically linked. The source is fetched and
+# one architecture only), statically linked. The library locks only while a
+# table is first opened; one lock of the engine's own around every probe
+# instead halved the speed of 8 and 16 threads in 5-man positions. The source is fetched and
 # checked once per checkout into build/fathom by tools/fathom_source.sh, or
 # taken from VIREO_FATHOM_SOURCE (a folder holding tbprobe.c, for example
 # the src folder that `apt-get source fathom` unpacks).
