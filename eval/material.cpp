@@ -14,7 +14,6 @@ constexpr int MaterialTableSize = 256;
 int MaterialWeight;
 int OpeningExchangePenalty;
 int RookPawnPenalty;
-int KingPawnEndgameBonus; // read like the others, used by no term
 material_table_t Material[MaxThreads];
 
 constexpr int PawnOpening = 75, PawnEndgame = 90;
@@ -196,8 +195,8 @@ void scores_of(const counts_t& w, const counts_t& b, int* opening, int* endgame)
 void material_parameter() {
     MaterialWeight = option_get_weight("Material");
     OpeningExchangePenalty = option_get_int("Vireo Exchange Bonus");
-    KingPawnEndgameBonus = option_get_int("Vireo King Pawn Endgame Bonus");
     RookPawnPenalty = option_get_int("Vireo Rook Pawn Endgame Penalty");
+    // "Vireo King Pawn Endgame Bonus" is a listed option that no term reads.
 }
 
 void material_init() {

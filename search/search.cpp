@@ -87,8 +87,7 @@ bool node_limit_reached() {
 }
 
 // Line 0's value and move with a fresh board for every line of an iteration.
-void start_line(int thread, int depth) {
-    SearchCurrent[thread].depth = depth;
+void start_line(int thread) {
     SearchRoot[thread].fail_low = false;
     SearchRoot[thread].best_changing = false;
     board_copy(&SearchCurrent[thread].board, &SearchInput->board);
@@ -99,7 +98,7 @@ void start_line(int thread, int depth) {
 void aspiration(int thread, int depth, int* alpha, int* beta, int* delta) {
     for (;;) {
         search_full_root(&SearchRoot[thread].root_list, &SearchCurrent[thread].board, *alpha, *beta,
-                         depth, depth == 1 ? 1 : 0, thread);
+                         depth, depth == 1 ? RootValueEveryMove : RootFindBest, thread);
         const int value = SearchBest[thread][0].value;
         if (value_is_mate(value)) return;
         if (value <= *alpha) {
@@ -159,7 +158,7 @@ void iterate_main() {
         for (int line = 0; line <= SearchInput->multipv_last; line++) {
             SearchCurrent[0].multipv_index = line;
             if (line == 0) send("info depth %d", depth);
-            start_line(0, depth);
+            start_line(0);
             if (depth <= 4) alpha = -ValueMate, beta = ValueMate;
             aspiration(0, depth, &alpha, &beta, &delta);
 
@@ -190,19 +189,29 @@ void iterate_worker(int thread) {
     int alpha = -ValueMate, beta = ValueMate;
     int delta = AspirationDelta;
     SearchInfo[thread].can_stop = true;
-    start_line(thread, 1);
+    start_line(thread);
     for (int depth = 1;;) {
         aspiration(thread, depth, &alpha, &beta, &delta);
         search_update_current(thread);
         depth++;
         if (depth == DepthMax) return;
-        start_line(thread, depth);
+        start_line(thread);
         if (depth <= 4) alpha = -ValueMate, beta = ValueMate;
     }
 }
 
-// Leaves the thread's whole search at once, back to search_smp. Every frame
-// in between is dropped without its destructors (tree/search_hooks.h).
+// Leaves the thread's whole search at once, back to the setjmp in
+// search_smp, from the periodic check (tree/search_hooks.h) at any node.
+//
+// The jump skips every frame in between: the iteration and the aspiration
+// loop, the root search, the full-width and quiescence searches with all
+// their steps, the node head and the periodic check itself. None of them
+// may hold an object with a destructor (a lock guard, a container, a scoped
+// timer or file): longjmp would skip the destructor, which C++ leaves
+// undefined. They hold plain records only (boards, lists, pickers, undo
+// records), and nothing they leave half done needs undoing: the next
+// search copies its board afresh. search_update_best's lock is safe only
+// because nothing under it reaches the periodic check.
 [[noreturn]] void abandon(int thread) { longjmp(SearchInfo[thread].jump_target, 1); }
 
 void periodic_report() {
@@ -422,7 +431,7 @@ void search_clear() {
         info->last_report_time = 0.0;
 
         search_root_t* root = &SearchRoot[t];
-        root->depth = root->current_move = root->current_move_index = root->move_count = 0;
+        root->depth = root->current_move = root->current_move_index = 0;
         root->last_value = 0;
         root->fail_low = root->fail_low_before = root->best_changing = false;
         root->easy_move = root->limit_reached = false;
@@ -530,14 +539,7 @@ void search() {
 }
 
 void search_smp(int thread) {
-    // An abandoned search comes back here through longjmp. The frames it
-    // skips (the iteration, the aspiration loop, the whole tree search and
-    // the periodic check) hold only plain records (boards, lists, pickers),
-    // so nothing is left undone that needs undoing: the board is copied
-    // afresh anyway. An object with a destructor in any of them (a lock
-    // guard, a container, anything RAII) would break this: its destructor
-    // would never run. search_update_best's lock is safe only because
-    // nothing under it reaches the periodic check.
+    // An abandoned search comes back here (abandon()).
     if (setjmp(SearchInfo[thread].jump_target) == 0) {
         if (thread == 0) {
             iterate_main();

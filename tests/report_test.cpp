@@ -285,7 +285,6 @@ TEST_F(ReportTest, ClearResetsTheRecordsOfEveryThreadInUse) {
     root->depth = 5;
     root->current_move = 0x123;
     root->current_move_index = 3;
-    root->move_count = 20;
     root->last_value = -70;
     root->fail_low = root->fail_low_before = root->best_changing = root->easy_move =
         root->limit_reached = true;
@@ -322,7 +321,6 @@ TEST_F(ReportTest, ClearResetsTheRecordsOfEveryThreadInUse) {
     EXPECT_EQ(root->depth, 0);
     EXPECT_EQ(root->current_move, 0);
     EXPECT_EQ(root->current_move_index, 0);
-    EXPECT_EQ(root->move_count, 0);
     EXPECT_EQ(root->last_value, 0);
     EXPECT_FALSE(root->fail_low);
     EXPECT_FALSE(root->fail_low_before);

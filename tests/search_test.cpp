@@ -129,7 +129,8 @@ TEST_F(SearchTest, MateScoresCountFromTheRoot) {
     SearchInput->multipv_last = 0;
     gen_legal_moves(&list, board.get());
     search_full_init(&list, board.get(), 0);
-    const int value = search_full_root(&list, board.get(), -ValueMate, ValueMate, 2, 1, 0);
+    const int value =
+        search_full_root(&list, board.get(), -ValueMate, ValueMate, 2, RootValueEveryMove, 0);
     EXPECT_EQ(value, ValueMate - 1);
     EXPECT_EQ(move_text(SearchBest[0][0].move), "d1d8");
     EXPECT_EQ(SearchBest[0][0].bound, BoundExact);
@@ -144,7 +145,8 @@ TEST_F(SearchTest, PrincipalVariationIsWrittenBackIntoTheTable) {
     SearchInput->multipv_last = 0;
     gen_legal_moves(&list, board.get());
     search_full_init(&list, board.get(), 0);
-    const int value = search_full_root(&list, board.get(), -ValueMate, ValueMate, 3, 1, 0);
+    const int value =
+        search_full_root(&list, board.get(), -ValueMate, ValueMate, 3, RootValueEveryMove, 0);
     ASSERT_TRUE(value > -ValueMate && value < ValueMate);
     // Each position along the line holds its move in the table.
     const uint16_t* line = SearchBest[0][0].pv;

@@ -145,8 +145,7 @@ TEST_F(TransTest, DatesAndAgesWrapAfterSixteen) {
     EXPECT_EQ(record->entries, nullptr);
     EXPECT_EQ(record->entry_count, 0u);
     EXPECT_EQ(record->index_mask, 0u);
-    EXPECT_EQ(trans_totals(record).filled, 0u);
-    EXPECT_EQ(trans_totals(record).stores, 0u);
+    EXPECT_EQ(trans_filled(record), 0u);
     expect_date(record, 0);
 }
 
@@ -226,7 +225,7 @@ TEST_F(TransTest, FullClusterLosesShallowestThenLoosestBound) {
         for (int i = 0; i < 4; i++) {
             EXPECT_EQ(probe(table, key_at(index, 10 + i)).found, i != c.victim) << "entry " << i;
         }
-        EXPECT_EQ(trans_totals(table).store_collisions, 1u);
+        EXPECT_EQ(trans_filled(table), 4u) << "the fifth key took a current entry";
     }
 }
 
@@ -241,7 +240,7 @@ TEST_F(TransTest, EntriesOfEarlierSearchesGoFirst) {
     trans_store(table, key_at(index, 5), 0x0103, 1, 1, 0);
     EXPECT_FALSE(probe(table, old_key).found);
     for (uint32_t tag = 2; tag <= 5; tag++) EXPECT_TRUE(probe(table, key_at(index, tag)).found);
-    EXPECT_EQ(trans_totals(table).store_collisions, 0u);
+    EXPECT_EQ(trans_filled(table), 4u) << "the fifth key took the old entry";
 }
 
 // An entry of date d looks as recent as a current one again 16 searches on.
@@ -306,8 +305,7 @@ TEST_F(TransTest, SameKeyStores) {
         EXPECT_EQ(f.depth, c.depth);
         EXPECT_EQ(f.bound, c.bound);
         EXPECT_EQ(f.value, c.value);
-        EXPECT_EQ(trans_totals(table).stores, 2u);
-        EXPECT_EQ(trans_totals(table).store_hits, 1u);
+        EXPECT_EQ(trans_filled(table), 1u) << "the second store found the first";
     }
 }
 
@@ -318,13 +316,12 @@ TEST_F(TransTest, SameKeyStoreRefreshesTheDate) {
     trans_inc_date(table);
     // A shallower result leaves the entry's contents but makes it current.
     trans_store(table, key_at(index, 1), 0x0202, 2, 1, 0);
-    EXPECT_EQ(trans_totals(table).filled, 1u);
+    EXPECT_EQ(trans_filled(table), 1u);
     trans_store(table, key_at(index, 9), 0x0303, 1, 1, 0);
     EXPECT_TRUE(probe(table, key_at(index, 1)).found);
     EXPECT_FALSE(probe(table, key_at(index, 2)).found);
     EXPECT_EQ(probe(table, key_at(index, 1)).depth, 9);
-    EXPECT_EQ(trans_totals(table).filled, 2u);
-    EXPECT_EQ(trans_totals(table).store_collisions, 0u);
+    EXPECT_EQ(trans_filled(table), 2u) << "the new key took an old entry";
 }
 
 TEST_F(TransTest, ClusterIsChosenByTheLowKeyBits) {
@@ -344,7 +341,7 @@ TEST_F(TransTest, ClusterIsChosenByTheLowKeyBits) {
     const int depths[4] = {1, 5, 6, 7};
     for (int i = 0; i < 4; i++) trans_store(table, key_at(index, 10 + i), 0x0100, depths[i], 3, 0);
     trans_store(table, key_at(index + 1, 20), 0x0100, 9, 3, 0); // takes the free entry 4
-    EXPECT_EQ(trans_totals(table).store_collisions, 0u);
+    EXPECT_EQ(trans_filled(table), 5u);
     trans_store(table, key_at(index + 1, 21), 0x0100, 9, 3, 0); // evicts depth 5, not 1
     EXPECT_TRUE(probe(table, key_at(index, 10)).found);
     EXPECT_FALSE(probe(table, key_at(index, 11)).found);
@@ -364,44 +361,29 @@ TEST_F(TransTest, LastClusterUsesTheSpareEntries) {
         EXPECT_TRUE(f.found) << i;
         EXPECT_EQ(f.move, 0x0100 + i);
     }
-    EXPECT_EQ(trans_totals(table).filled, 4u);
-    EXPECT_EQ(trans_totals(table).store_collisions, 0u);
+    EXPECT_EQ(trans_filled(table), 4u);
 }
 
-TEST_F(TransTest, CountersTrackProbesAndStores) {
+TEST_F(TransTest, FilledCountsOnlyEntriesNewToTheSearch) {
     // Before the first search the empty entries carry the current date, so
-    // filling one counts as a collision rather than as a new entry.
+    // filling one does not count as a new entry.
     trans_store(table, key_at(10, 1), 0x0101, 3, 3, 0);
-    EXPECT_EQ(trans_totals(table).stores, 1u);
-    EXPECT_EQ(trans_totals(table).store_collisions, 1u);
-    EXPECT_EQ(trans_totals(table).filled, 0u);
+    EXPECT_EQ(trans_filled(table), 0u);
 
     trans_inc_date(table);
-    EXPECT_EQ(trans_totals(table).stores, 0u);
-    EXPECT_EQ(trans_totals(table).store_collisions, 0u);
     const uint32_t index = 64;
     for (uint32_t tag = 1; tag <= 4; tag++) trans_store(table, key_at(index, tag), 0x0101, 4, 3, 0);
-    EXPECT_EQ(trans_totals(table).filled, 4u);
+    EXPECT_EQ(trans_filled(table), 4u);
     trans_store(table, key_at(index, 2), 0x0102, 6, 3, 0); // same key, same date
     trans_store(table, key_at(index, 5), 0x0103, 6, 3, 0); // evicts a current entry
-    EXPECT_EQ(trans_totals(table).stores, 6u);
-    EXPECT_EQ(trans_totals(table).store_hits, 1u);
-    EXPECT_EQ(trans_totals(table).store_collisions, 1u);
-    EXPECT_EQ(trans_totals(table).filled, 4u);
+    EXPECT_EQ(trans_filled(table), 4u);
 
     int hits = 0;
     for (uint32_t tag = 1; tag <= 6; tag++) hits += probe(table, key_at(index, tag)).found;
     EXPECT_EQ(hits, 4);
-    EXPECT_EQ(trans_totals(table).probes, 6u);
-    EXPECT_EQ(trans_totals(table).probe_hits, 4u);
 
     trans_inc_date(table);
-    EXPECT_EQ(trans_totals(table).filled, 0u);
-    EXPECT_EQ(trans_totals(table).probes, 0u);
-    EXPECT_EQ(trans_totals(table).probe_hits, 0u);
-    EXPECT_EQ(trans_totals(table).stores, 0u);
-    EXPECT_EQ(trans_totals(table).store_hits, 0u);
-    EXPECT_EQ(trans_totals(table).store_collisions, 0u);
+    EXPECT_EQ(trans_filled(table), 0u);
 }
 
 TEST_F(TransTest, HashfullReportsTheShareFilledThisSearch) {
@@ -412,7 +394,7 @@ TEST_F(TransTest, HashfullReportsTheShareFilledThisSearch) {
     EXPECT_EQ(stats_lines(table), zero) << "after inc_date";
     // 2622 of 2^18 + 3 entries: 10.002 permille.
     for (uint32_t i = 0; i < 2622; i++) trans_store(table, key_at(4 * i, 1), 0x0101, 3, 3, 0);
-    EXPECT_EQ(trans_totals(table).filled, 2622u);
+    EXPECT_EQ(trans_filled(table), 2622u);
     EXPECT_EQ(stats_lines(table), std::vector<std::string>{"info hashfull 10"});
 
     // A new search: nothing filled yet; storing the same keys again dates
@@ -420,7 +402,7 @@ TEST_F(TransTest, HashfullReportsTheShareFilledThisSearch) {
     trans_inc_date(table);
     EXPECT_EQ(stats_lines(table), zero) << "after the next inc_date";
     for (uint32_t i = 0; i < 26215; i++) trans_store(table, key_at(4 * i, 1), 0x0101, 3, 3, 0);
-    EXPECT_EQ(trans_totals(table).filled, 26215u);
+    EXPECT_EQ(trans_filled(table), 26215u);
     EXPECT_EQ(stats_lines(table), std::vector<std::string>{"info hashfull 100"});
 
     trans_clear(table);

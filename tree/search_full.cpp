@@ -1,6 +1,6 @@
 // Root, full-width and quiescence search. Every frame here may be left at
-// once by the longjmp of an abandoned search (tree/search_hooks.h): they
-// hold plain records only, never an object with a destructor.
+// once by the longjmp of an abandoned search: see abandon() in
+// search/search.cpp.
 
 #include "search_full.h"
 
@@ -36,30 +36,83 @@ int FutilityMargin1, FutilityMargin2;
 bool UseDelta;
 int DeltaMargin;
 
-int quietPvMoveReduction[DepthMax][DepthMax];
-int quietMoveReduction[DepthMax][DepthMax];
+// ---- The tuning numbers of the search ----
 
-constexpr int MoveCountLimit[6] = {0, 4, 7, 12, 19, 28};
+// Extensions: a check or (at a PV node) a capture is extended unless the
+// exchange evaluation says it loses more than this.
 constexpr int SeeExtensionLimit = -100;
+
+// Null move: searched at depth - "NullMove Reduction" - depth / NullDepthDivisor,
+// from this depth on.
+constexpr int NullDepthMin = 2;
+constexpr int NullDepthDivisor = 4;
+
+// Razoring: at depth 1 to RazorDepthMax, a static value below
+// beta - RazorMarginPerPly * depth - RazorMargin hands the node to the
+// quiescence search.
+constexpr int RazorDepthMax = 3;
+constexpr int RazorMarginPerPly = 39;
+constexpr int RazorMargin = 261;
+
+// Internal iterative deepening: a PV node from this depth on without a
+// table move searches itself at half depth first.
+constexpr int DeepenDepthMin = 3;
+
+// History pruning: at depth HistoryPruningDepthMax or less.
+constexpr int HistoryPruningDepthMax = 6;
+
+// Move-count and futility pruning: at depth FutilityDepthMax or less, the
+// quiet moves after MoveCountLimit[depth] are not searched; above depth 1
+// the margin is "Extended Futility Margin", more by FutilityOddDepthMargin
+// at an odd depth.
+constexpr int FutilityDepthMax = 5;
+constexpr int MoveCountLimit[FutilityDepthMax + 1] = {0, 4, 7, 12, 19, 28};
+constexpr int FutilityOddDepthMargin = 100;
+
+// Late-move reductions: from depth ReductionDepthMin on, for the moves
+// after the first ReductionMovesMin, by the table below (a tactical move by
+// half as much). A PV node reduces by log(depth) * log(moves) / 3, any
+// other by 0.4 * log(moves) * (log(depth) + 1), rounded down.
+constexpr int ReductionDepthMin = 3;
+constexpr int ReductionMovesMin = 3;
+constexpr double PvReductionDivisor = 3.0;
+constexpr double ReductionFactor = 0.4;
+
+// The principal variation is written back into the table with this depth
+// and no bound. Stored as 129, above every real depth, a new entry keeps
+// its move against every later result for its position, and without a
+// bound its value never cuts a search off; an existing entry only learns
+// the move if it has none.
+constexpr int PvFillDepth = -127;
+
+// The quiet moves a node remembers searching, for the history updates of
+// a cut-off (a node searches at most a list's worth).
 constexpr int MaxSearched = 256;
 
-void init_reductions() {
-    for (int d = 0; d < DepthMax; d++) {
-        for (int m = 0; m < DepthMax; m++) {
-            int pv = 0, other = 0;
-            if (d != 0 && m != 0) {
-                const double pv_product =
-                    log(static_cast<double>(d)) * log(static_cast<double>(m)) / 3.0;
-                const double product =
-                    0.4 * log(static_cast<double>(m)) * (log(static_cast<double>(d)) + 1.0);
-                pv = pv_product < 1.0 ? 0 : static_cast<int>(floor(pv_product));
-                other = product < 1.0 ? 0 : static_cast<int>(floor(product));
-            }
-            quietPvMoveReduction[d][m] = pv;
-            quietMoveReduction[d][m] = other;
+// The plies of reduction of a quiet move, for a PV node and for any other.
+struct reduction_table_t {
+    int plies[2][DepthMax][DepthMax];
+};
+
+int reduction_of(bool pv_node, int depth, int moves) {
+    if (depth == 0 || moves == 0) return 0;
+    const double d = log(static_cast<double>(depth)), m = log(static_cast<double>(moves));
+    const double plies = pv_node ? d * m / PvReductionDivisor : ReductionFactor * m * (d + 1.0);
+    return plies < 1.0 ? 0 : static_cast<int>(floor(plies));
+}
+
+reduction_table_t reduction_table() {
+    reduction_table_t table;
+    for (int pv = 0; pv < 2; pv++) {
+        for (int d = 0; d < DepthMax; d++) {
+            for (int m = 0; m < DepthMax; m++) table.plies[pv][d][m] = reduction_of(pv, d, m);
         }
     }
+    return table;
 }
+
+// Built once at start-up; only read afterwards.
+const reduction_table_t QuietReduction = reduction_table();
 
 int piece_count(const board_t* board, int colour) { return board->piece_count[colour]; }
 
@@ -116,7 +169,7 @@ bool mate_distance(board_t* board, int* alpha, int* beta, int height, int* value
 // *value set when that already decides the node.
 bool node_head(board_t* board, int* alpha, int* beta, int height, uint16_t pv[], int thread,
                int* value) {
-    assert(board_is_ok(board) && pv != nullptr && height_is_ok(height));
+    assert(board != nullptr && pv != nullptr && height_is_ok(height));
     pv[0] = NoMove;
     search_count_node(thread, height);
     if (board_is_repetition(board) || recog_draw(board, thread)) {
@@ -211,9 +264,9 @@ struct probe_t {
     int value;
 };
 
-probe_t probe(const board_t* board, int thread) {
+probe_t probe(const board_t* board) {
     probe_t p = {false, NoMove, 0, 0, 0};
-    p.found = trans_retrieve(Trans, board->key, &p.move, &p.depth, &p.bound, &p.value, thread);
+    p.found = trans_retrieve(Trans, board->key, &p.move, &p.depth, &p.bound, &p.value);
     if (!p.found) p.move = NoMove;
     return p;
 }
@@ -236,10 +289,13 @@ bool trans_cutoff(probe_t* p, int depth, int height, int alpha, int beta, int* v
     return (p->bound & BoundUpper) != 0 && p->value <= alpha;
 }
 
+// The depth of the null move's search below a node of this depth.
+int null_depth(int depth) { return depth - NullReduction - depth / NullDepthDivisor; }
+
 bool null_move_allowed(const board_t* board, const probe_t* p, bool in_check, int depth, int alpha,
                        int beta, int thread) {
-    const int null_depth = depth - NullReduction - depth / 4;
-    if (p->move != NoMove && (p->bound & BoundUpper) != 0 && p->depth >= null_depth &&
+    const int reduced = null_depth(depth);
+    if (p->move != NoMove && (p->bound & BoundUpper) != 0 && p->depth >= reduced &&
         p->value < beta) {
         return false;
     }
@@ -356,12 +412,11 @@ bool taken_by_earlier_line(int move, int line, int thread) {
     return false;
 }
 
-void announce_root_move(int thread, int depth, int move, int index, int count) {
+void announce_root_move(int thread, int depth, int move, int index) {
     search_root_t* root = &SearchRoot[thread];
     root->depth = depth;
     root->current_move = move;
     root->current_move_index = index;
-    root->move_count = count;
     search_update_root(thread);
 }
 
@@ -440,7 +495,7 @@ int enter_quiescence(board_t* board, int alpha, int beta, int height, uint16_t p
 // set (and stored) when it does.
 bool null_move_prunes(node_t* node, const probe_t* p, int* value) {
     const int depth = node->depth, beta = node->beta;
-    if (!UseNull || node->node_type == NodePV || depth < 2) return false;
+    if (!UseNull || node->node_type == NodePV || depth < NullDepthMin) return false;
     if (!null_move_allowed(node->board, p, node->in_check, depth, node->alpha, beta,
                            node->thread)) {
         return false;
@@ -449,7 +504,7 @@ bool null_move_prunes(node_t* node, const probe_t* p, int* value) {
                              .move = NoMove,
                              .alpha = beta - 1,
                              .beta = beta,
-                             .depth = depth - NullReduction - depth / 4,
+                             .depth = null_depth(depth),
                              .reduction = 0,
                              .height = node->height + 1,
                              .node_type = -node->node_type,
@@ -474,10 +529,10 @@ bool null_move_prunes(node_t* node, const probe_t* p, int* value) {
 // True with *value set when it does.
 bool razoring_prunes(const node_t* node, int* value) {
     if (node->node_type == NodePV || node->in_check || node->trans_move != NoMove ||
-        node->depth > 3) {
+        node->depth > RazorDepthMax) {
         return false;
     }
-    const int threshold = node->beta - 39 * node->depth - 261;
+    const int threshold = node->beta - RazorMarginPerPly * node->depth - RazorMargin;
     if (eval(node->board, threshold - 1, threshold, node->thread) >= threshold) return false;
     *value = full_quiescence(node->board, threshold - 1, threshold, 0, node->height, node->pv,
                              node->thread);
@@ -521,7 +576,7 @@ void start_moves(move_loop_t* loop, const node_t* node) {
     sort_init(&loop->sort, node->board, &node->attack, node->height, node->trans_move, node->prev,
               node->thread);
     loop->single_reply = node->in_check && loop->sort.list.size == 1;
-    loop->low_depth = node->depth <= 6 && !node->in_check;
+    loop->low_depth = node->depth <= HistoryPruningDepthMax && !node->in_check;
     loop->best = ValueNone;
     loop->best_move = NoMove;
     loop->alpha = node->alpha;
@@ -568,15 +623,15 @@ bool history_prunes(const node_t* node, const move_loop_t* loop, const move_fact
 // cannot reach alpha (that value then stands as the best so far).
 bool futility_prunes(const node_t* node, move_loop_t* loop, const move_facts_t* f) {
     const int depth = node->depth;
-    if (!UseFutility || node->pv_node || depth > 5 || f->extended || node->in_check ||
-        f->tactical || f->passed) {
+    if (!UseFutility || node->pv_node || depth > FutilityDepthMax || f->extended ||
+        node->in_check || f->tactical || f->passed) {
         return false;
     }
     if (loop->quiet_count >= MoveCountLimit[depth]) return true;
     loop->quiet_count++;
     if (!loop->futility_known) {
         int margin = FutilityMargin1;
-        if (depth > 1) margin = FutilityMargin2 + ((depth & 1) != 0 ? 100 : 0);
+        if (depth > 1) margin = FutilityMargin2 + ((depth & 1) != 0 ? FutilityOddDepthMargin : 0);
         loop->futility_value =
             eval(node->board, loop->alpha - margin, loop->alpha, node->thread) + margin;
         loop->futility_known = true;
@@ -592,7 +647,8 @@ bool futility_prunes(const node_t* node, move_loop_t* loop, const move_facts_t* 
 // has qualified, and by half as much.
 int late_move_reduction(const node_t* node, move_loop_t* loop, const move_facts_t* f) {
     const int depth = node->depth, searched = loop->searched_count;
-    if (!UseHistory || f->extended || node->in_check || searched < 3 || depth < 3 || f->passed) {
+    if (!UseHistory || f->extended || node->in_check || searched < ReductionMovesMin ||
+        depth < ReductionDepthMin || f->passed) {
         return 0;
     }
     if (f->tactical && !loop->tactical_reducible) return 0;
@@ -703,9 +759,8 @@ bool stand_pat(board_t* board, int value, int alpha, int beta, int height, int t
 }
 
 // A table cut-off in the quiescence search: any stored depth will do.
-bool quiescence_cutoff(const board_t* board, int alpha, int beta, int height, int thread,
-                       int* value) {
-    const probe_t p = probe(board, thread);
+bool quiescence_cutoff(const board_t* board, int alpha, int beta, int height, int* value) {
+    const probe_t p = probe(board);
     if (!p.found) return false;
     *value = value_from_trans(p.value, height);
     if (p.bound == BoundExact && *value != ValueNone) return true;
@@ -716,7 +771,7 @@ bool quiescence_cutoff(const board_t* board, int alpha, int beta, int height, in
 } // namespace
 
 int search_reduction(bool pv_node, int depth, int moves) {
-    return pv_node ? quietPvMoveReduction[depth][moves] : quietMoveReduction[depth][moves];
+    return QuietReduction.plies[pv_node][depth][moves];
 }
 
 void search_full_settings() {
@@ -726,9 +781,7 @@ void search_full_settings() {
     // options that no rule of the search reads.
 
     UseHistory = option_get_bool("History Pruning");
-    HistoryValue = (option_get_int("History Threshold") * 16384 + 50) / 100;
-
-    init_reductions();
+    HistoryValue = (option_get_int("History Threshold") * HistoryMax + 50) / 100;
 
     UseFutility = option_get_bool("Futility Pruning");
     FutilityMargin1 = option_get_int("Futility Margin");
@@ -745,14 +798,14 @@ void search_full_init(list_t* list, board_t* board, int thread) {
     list_note(list);
     list_sort(list);
     current->last_move = NoMove;
-    const probe_t p = probe(board, thread);
+    const probe_t p = probe(board);
     note_moves(list, board, 0, p.move, thread);
     list_sort(list);
 }
 
-int search_full_root(list_t* list, board_t* board, int alpha, int beta, int depth, int search_type,
-                     int thread) {
-    assert(list_is_ok(list) && board_is_ok(board) && depth_is_ok(depth));
+int search_full_root(list_t* list, board_t* board, int alpha, int beta, int depth,
+                     root_search_t search_type, int thread) {
+    assert(list_is_ok(list) && board != nullptr && depth_is_ok(depth));
     search_count_root(thread);
     const int line = SearchCurrent[thread].multipv_index;
     search_best_t* best_line = &SearchBest[thread][line];
@@ -768,7 +821,7 @@ int search_full_root(list_t* list, board_t* board, int alpha, int beta, int dept
     for (int i = 0; i < list->size; i++) {
         const int move = list->moves[i];
         if (taken_by_earlier_line(move, line, thread)) continue;
-        announce_root_move(thread, depth, move, i, list->size);
+        announce_root_move(thread, depth, move, i);
 
         bool capture_extended;
         const int new_depth =
@@ -781,7 +834,7 @@ int search_full_root(list_t* list, board_t* board, int alpha, int beta, int dept
                                  .reduction = 0,
                                  .height = 1,
                                  .node_type = NodePV,
-                                 .scout = search_type != 1 && best != ValueNone,
+                                 .scout = search_type == RootFindBest && best != ValueNone,
                                  .at_root = true,
                                  .capture_extended = capture_extended,
                                  .pv = pv,
@@ -795,7 +848,7 @@ int search_full_root(list_t* list, board_t* board, int alpha, int beta, int dept
         }
         best = value;
         if (value > running_alpha) {
-            if (search_type == 0) running_alpha = value;
+            if (search_type == RootFindBest) running_alpha = value;
             if (value >= beta) break;
         }
     }
@@ -816,7 +869,7 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
 
     int value;
     if (node_head(board, &alpha, &beta, height, pv, thread, &value)) return value;
-    probe_t p = probe(board, thread);
+    probe_t p = probe(board);
     if (p.found && node_type != NodePV && trans_cutoff(&p, depth, height, alpha, beta, &value)) {
         return value;
     }
@@ -826,7 +879,9 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
     start_node(&node, board, alpha, beta, depth, height, pv, node_type, capture_extended, p.move,
                thread);
     if (null_move_prunes(&node, &p, &value) || razoring_prunes(&node, &value)) return value;
-    if (node.pv_node && depth > 2 && node.trans_move == NoMove) deepen_for_first_move(&node);
+    if (node.pv_node && depth >= DeepenDepthMin && node.trans_move == NoMove) {
+        deepen_for_first_move(&node);
+    }
     return search_moves(&node);
 }
 
@@ -847,7 +902,7 @@ int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, 
     const int static_value =
         in_check && !height_limit ? ValueNone : eval(board, alpha, beta, thread);
 
-    if (quiescence_cutoff(board, alpha, beta, height, thread, &value)) return value;
+    if (quiescence_cutoff(board, alpha, beta, height, &value)) return value;
     if (height_limit) return static_value;
     if (in_check) depth++;
 
@@ -906,5 +961,5 @@ void pv_fill(const uint16_t pv[], board_t* board, int thread) {
     move_do(board, move, &undo);
     pv_fill(pv + 1, board, thread);
     move_undo(board, move, &undo);
-    trans_store(Trans, board->key, move, -127, 0, -ValueMate, thread);
+    trans_store(Trans, board->key, move, PvFillDepth, 0, -ValueMate, thread);
 }

@@ -15,8 +15,15 @@ constexpr int NodeAll = -1;
 void search_full_settings();
 // Per-thread set-up: quiescence check plies and the first root order.
 void search_full_init(list_t* list, board_t* board, int thread);
-int search_full_root(list_t* list, board_t* board, int alpha, int beta, int depth, int search_type,
-                     int thread);
+// How the root searches its moves: for the best one (every move after the
+// first with a null window first, the window narrowing as moves improve it),
+// or for a value of every move (each with the whole window, as the first
+// iteration does so that the ordering and the easy-move rule can compare
+// them).
+enum root_search_t { RootFindBest, RootValueEveryMove };
+
+int search_full_root(list_t* list, board_t* board, int alpha, int beta, int depth,
+                     root_search_t search_type, int thread);
 int full_search(board_t* board, int alpha, int beta, int depth, int height, uint16_t pv[],
                 int node_type, bool capture_extended, int thread);
 int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, uint16_t pv[],

@@ -39,7 +39,6 @@ struct search_root_t {
     int depth;
     int current_move;
     int current_move_index;
-    int move_count;
     int last_value;
     bool fail_low;
     bool fail_low_before;
@@ -55,7 +54,6 @@ struct search_current_t {
     board_t board;
     my_timer_t timer;
     int max_height;
-    int depth;
     int multipv_index;
     int qs_check_plies;
     int qs_check_depth;

@@ -50,7 +50,7 @@ enum test_t {
 };
 
 constexpr int PosLegalEvasion = 0;
-constexpr int PosSEE = 2;
+constexpr int PosFullWidth = 2;
 constexpr int PosEvasionQS = 8;
 constexpr int PosCheckQS = 10;
 constexpr int PosCaptureQS = 13;
@@ -64,10 +64,21 @@ constexpr int Code[16] = {
     StageNone,
 };
 
+// The ordering values of note_moves, highest first: the table move, the
+// winning and even captures by victim and attacker, the two killers, the
+// quiet moves by history score, the losing captures.
 constexpr int TransMoveValue = 32766;
-constexpr int QuietOffset = 14000;
 constexpr int GoodCaptureOffset = 4000;
+constexpr int FirstKillerValue = 4;
+constexpr int SecondKillerValue = 2;
+constexpr int QuietOffset = 14000;
 constexpr int BadCaptureOffset = -28000;
+
+// A history score above this halves every score of the thread, and a
+// success count above it halves that move's two counts: the scores stay
+// within 16 bits and recent results weigh more than old ones.
+constexpr int HistoryScoreLimit = 2047;
+constexpr int HistoryCountLimit = 2047;
 
 // The man that has just played the last move. A Chess960 castling move
 // names the rook's square, where the king need not stand.
@@ -84,7 +95,8 @@ int history_index(int move, const board_t* board) {
     return PieceTo12[board->squares[move_from(move)]] * 64 + (move & 63);
 }
 
-// Most valuable victim, least valuable attacker.
+// Most valuable victim, least valuable attacker; en passant is a pawn
+// taking a pawn.
 int capture_value(int move, const board_t* board) {
     if (move_is_en_passant(move)) return 5;
     const int captured = board->squares[move_to(move)];
@@ -267,7 +279,6 @@ void sort_init(sort_t* sort, board_t* board, const attack_t* attack, int height,
                int last_move, int thread) {
     sort->board = board;
     sort->attack = attack;
-    sort->height = height;
     sort->trans_move = trans_move;
     sort->killer1 = Killer[thread][height][0];
     sort->killer2 = Killer[thread][height][1];
@@ -288,7 +299,7 @@ void sort_init(sort_t* sort, board_t* board, const attack_t* attack, int height,
     } else {
         list_clear(&sort->list);
         sort->test = TestNone;
-        sort->stage_pos = PosSEE;
+        sort->stage_pos = PosFullWidth;
     }
     sort->list_pos = 0;
 }
@@ -327,14 +338,14 @@ void good_move(int move, const board_t* board, int depth, int height, int thread
     }
     int16_t& entry = History[thread][history_index(move, board)];
     entry = static_cast<int16_t>(entry + depth * depth);
-    if (entry > 2047) halve_history(thread);
+    if (entry > HistoryScoreLimit) halve_history(thread);
 }
 
 void bad_move(int move, const board_t* board, int depth, int /*height*/, int thread) {
     if (move_is_tactical(move, board)) return;
     int16_t& entry = History[thread][history_index(move, board)];
     entry = static_cast<int16_t>(entry - depth);
-    if (entry > 2047) halve_history(thread);
+    if (entry > HistoryScoreLimit) halve_history(thread);
 }
 
 void history_good(int move, const board_t* board, int thread) {
@@ -342,14 +353,14 @@ void history_good(int move, const board_t* board, int thread) {
     const int index = history_index(move, board);
     HistHit[thread][index]++;
     HistTot[thread][index]++;
-    if (HistTot[thread][index] > 2047) halve_hits(thread, index);
+    if (HistTot[thread][index] > HistoryCountLimit) halve_hits(thread, index);
 }
 
 void history_bad(int move, const board_t* board, int thread) {
     if (move_is_tactical(move, board)) return;
     const int index = history_index(move, board);
     HistTot[thread][index]++;
-    if (HistTot[thread][index] > 2047) halve_hits(thread, index);
+    if (HistTot[thread][index] > HistoryCountLimit) halve_hits(thread, index);
 }
 
 void refutation_update(int move, int last_move, const board_t* board, int thread) {
@@ -366,17 +377,15 @@ void note_moves(list_t* list, const board_t* board, int height, int trans_move, 
         if (move == trans_move) {
             value = TransMoveValue;
         } else if (move_is_tactical(move, board)) {
-            if (move_is_en_passant(move)) {
-                value = GoodCaptureOffset + 5;
-            } else if (capture_is_good(move, board)) {
+            if (capture_is_good(move, board)) {
                 value = capture_value(move, board) + GoodCaptureOffset;
             } else {
                 value = capture_value(move, board) + BadCaptureOffset;
             }
         } else if (move == Killer[thread][height][0]) {
-            value = 4;
+            value = FirstKillerValue;
         } else if (move == Killer[thread][height][1]) {
-            value = 2;
+            value = SecondKillerValue;
         } else {
             value = History[thread][history_index(move, board)] - QuietOffset;
         }

@@ -10,7 +10,6 @@
 #include "board/list.h"
 
 struct sort_t {
-    int height;
     int trans_move;
     int killer1;
     int killer2;

@@ -60,18 +60,12 @@ void set_date(trans* table, int date) {
 }
 
 void clear_counters(trans* table) {
-    for (trans_stats_t& stats : table->stats) {
-        stats.filled.clear();
-        stats.probes.clear();
-        stats.probe_hits.clear();
-        stats.stores.clear();
-        stats.store_hits.clear();
-        stats.store_collisions.clear();
-    }
+    for (trans_stats_t& stats : table->stats) stats.filled.clear();
 }
 
-// An empty entry has key 0 and depth 128 (below every real depth once read
-// as unsigned); the value is meaningless and left alone.
+// An empty entry has key 0 and depth 128, above every real depth (0 to 63,
+// the variation filler's 129 aside): among the entries of its own date it
+// is replaced last. Its value is meaningless and left alone.
 constexpr fields_t EmptyEntry = {0, NoMove, EmptyDepth, 0, 0, 0};
 
 void empty_entries(trans* table) {
@@ -156,7 +150,6 @@ void trans_inc_date(trans* table) {
 void trans_store(trans* table, uint64_t key, int move, int depth, int bound, int value,
                  int thread) {
     trans_stats_t* stats = &table->stats[thread];
-    stats->stores.inc();
     entry_t* entries = trans_cluster(table, key);
     const int stored_depth = depth & 0xFF;
 
@@ -169,7 +162,6 @@ void trans_store(trans* table, uint64_t key, int move, int depth, int bound, int
     for (int i = 0; i < TransClusterSize; i++) {
         fields_t f = read_entry(&entries[i]);
         if (f.key == key) {
-            stats->store_hits.inc();
             if (f.date != table->date) stats->filled.inc();
             if (f.depth > depth) {
                 // The deeper result stays; it only learns a move and is dated.
@@ -192,24 +184,17 @@ void trans_store(trans* table, uint64_t key, int move, int depth, int bound, int
         }
     }
 
-    if (best_date == table->date) {
-        stats->store_collisions.inc();
-    } else {
-        stats->filled.inc();
-    }
+    if (best_date != table->date) stats->filled.inc();
     const fields_t f = {key, move, stored_depth, table->date, bound, value};
     write_entry(&entries[best], f);
 }
 
-bool trans_retrieve(trans* table, uint64_t key, int* move, int* depth, int* bound, int* value,
-                    int thread) {
-    trans_stats_t* stats = &table->stats[thread];
-    stats->probes.inc();
+bool trans_retrieve(const trans* table, uint64_t key, int* move, int* depth, int* bound,
+                    int* value) {
     const entry_t* entries = trans_cluster(table, key);
     for (int i = 0; i < TransClusterSize; i++) {
         const fields_t f = read_entry(&entries[i]);
         if (f.key != key) continue;
-        stats->probe_hits.inc();
         *move = f.move;
         *depth = f.depth;
         *bound = f.bound;
@@ -219,21 +204,14 @@ bool trans_retrieve(trans* table, uint64_t key, int* move, int* depth, int* boun
     return false;
 }
 
-trans_totals_t trans_totals(const trans* table) {
-    trans_totals_t totals = {0, 0, 0, 0, 0, 0};
-    for (const trans_stats_t& stats : table->stats) {
-        totals.filled += stats.filled.get();
-        totals.probes += stats.probes.get();
-        totals.probe_hits += stats.probe_hits.get();
-        totals.stores += stats.stores.get();
-        totals.store_hits += stats.store_hits.get();
-        totals.store_collisions += stats.store_collisions.get();
-    }
-    return totals;
+uint64_t trans_filled(const trans* table) {
+    uint64_t filled = 0;
+    for (const trans_stats_t& stats : table->stats) filled += stats.filled.get();
+    return filled;
 }
 
 void trans_stats(const trans* table) {
-    const double filled = static_cast<double>(trans_totals(table).filled);
+    const double filled = static_cast<double>(trans_filled(table));
     const double full = table->entry_count == 0 ? 0.0 : filled / table->entry_count * 1000.0;
     send("info hashfull %.0f", full);
 }

@@ -27,17 +27,12 @@ struct trans_counter_t {
     void clear() { n.store(0, std::memory_order_relaxed); }
 };
 
-// Each thread counts its own lookups and stores on a cache line of its own:
-// counters shared by all threads would be written by every thread at every
-// node.
+// Each thread counts the entries it fills on a cache line of its own: a
+// counter shared by all threads would be written by all of them, often, and
+// its line would travel between their processors. An entry is filled when a
+// store takes one not yet written in this search ("info hashfull").
 struct alignas(64) trans_stats_t {
     trans_counter_t filled;
-    trans_counter_t probes, probe_hits, stores, store_hits, store_collisions;
-};
-
-struct trans_totals_t {
-    uint64_t filled;
-    uint64_t probes, probe_hits, stores, store_hits, store_collisions;
 };
 
 struct trans {
@@ -65,11 +60,11 @@ void trans_alloc(trans* table);
 void trans_free(trans* table);
 void trans_clear(trans* table);
 void trans_inc_date(trans* table);
-// `thread` is the searching thread, whose counters are kept.
+// `thread` is the searching thread, whose counter is kept.
 void trans_store(trans* table, uint64_t key, int move, int depth, int bound, int value,
                  int thread = 0);
-bool trans_retrieve(trans* table, uint64_t key, int* move, int* depth, int* bound, int* value,
-                    int thread = 0);
+bool trans_retrieve(const trans* table, uint64_t key, int* move, int* depth, int* bound,
+                    int* value);
 void trans_stats(const trans* table);
 // The first entry of a key's cluster.
 inline entry_t* trans_cluster(const trans* table, uint64_t key) {
@@ -81,7 +76,7 @@ inline void trans_prefetch(const trans* table, uint64_t key) {
     __builtin_prefetch(entry);
     __builtin_prefetch(entry + TransClusterSize - 1);
 }
-// The counters of all threads added up.
-trans_totals_t trans_totals(const trans* table);
+// The entries all threads have filled in this search.
+uint64_t trans_filled(const trans* table);
 // Entries for a "Hash" value in megabytes, including the three spares.
 uint32_t trans_entry_count(int megabytes);
