@@ -469,16 +469,16 @@ template <bool Explain> struct sums_t {
 };
 
 template <bool Explain>
-int evaluate(const board_t* board, int alpha, int beta, int thread, eval_terms_t* terms) {
-    pawn_prefetch(board, thread);
+int evaluate(const board_t* board, int alpha, int beta, eval_state_t* state, eval_terms_t* terms) {
+    pawn_prefetch(board, &state->pawns);
     material_info_t mat;
-    material_get_info(&mat, board, thread);
+    material_get_info(&mat, board, &state->materials);
     // The pawn record is a table probe, often a cache miss, and the first
     // lazy exit comes before the pawn terms: it is read after that exit
     // unless the draw rules of this material need it sooner.
     pawn_info_t pawn{};
     const bool pawns_first = recog_scale_reads_pawns(&mat);
-    if (pawns_first) pawn_get_info(&pawn, board, thread);
+    if (pawns_first) pawn_get_info(&pawn, board, &state->pawns);
     sums_t<Explain> sums(terms);
     sums.add(&eval_terms_t::material, mat.opening, mat.endgame);
     sums.add(&eval_terms_t::pst, board->pst_opening, board->pst_endgame);
@@ -505,7 +505,7 @@ int evaluate(const board_t* board, int alpha, int beta, int thread, eval_terms_t
         return sums.result(value);
     }
 
-    if (!pawns_first) pawn_get_info(&pawn, board, thread);
+    if (!pawns_first) pawn_get_info(&pawn, board, &state->pawns);
     sums.add(&eval_terms_t::pawn, pawn.opening, pawn.endgame);
     const int king = weighted(king_safety<White>(board, &mat), king_safety<Black>(board, &mat),
                               KingSafetyWeight);
@@ -579,12 +579,22 @@ void eval_init() {
     KingAttackUnit[WhiteQueen] = KingAttackUnit[BlackQueen] = 4;
 }
 
-int eval(const board_t* board, int alpha, int beta, int thread) {
-    return evaluate<false>(board, alpha, beta, thread, nullptr);
+void eval_state_alloc(eval_state_t* state) {
+    cache_alloc(&state->pawns, PawnCacheSize);
+    cache_alloc(&state->materials, MaterialCacheSize);
 }
 
-int eval_explain(const board_t* board, int thread, eval_terms_t* terms) {
-    return evaluate<true>(board, -ValueMate, ValueMate, thread, terms);
+void eval_state_free(eval_state_t* state) {
+    cache_free(&state->pawns);
+    cache_free(&state->materials);
+}
+
+int eval(const board_t* board, int alpha, int beta, eval_state_t* state) {
+    return evaluate<false>(board, alpha, beta, state, nullptr);
+}
+
+int eval_explain(const board_t* board, eval_state_t* state, eval_terms_t* terms) {
+    return evaluate<true>(board, -ValueMate, ValueMate, state, terms);
 }
 
 int shelter_square(const board_t* board, int square, int colour) {

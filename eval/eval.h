@@ -2,6 +2,15 @@
 #pragma once
 
 #include "board/board.h"
+#include "material.h"
+#include "pawn.h"
+
+// What one search thread's evaluation owns: its caches of pawn and
+// material records.
+struct eval_state_t {
+    pawn_cache_t pawns;
+    material_cache_t materials;
+};
 
 // Every term of one evaluation, White's point of view, opening and endgame.
 struct eval_terms_t {
@@ -22,9 +31,12 @@ struct eval_terms_t {
 
 void eval_init();
 void eval_parameter();
-int eval(const board_t* board, int alpha, int beta, int thread);
+// Allocates the caches, empty; eval_state_free gives them back.
+void eval_state_alloc(eval_state_t* state);
+void eval_state_free(eval_state_t* state);
+int eval(const board_t* board, int alpha, int beta, eval_state_t* state);
 // The evaluation with the full window, term by term.
-int eval_explain(const board_t* board, int thread, eval_terms_t* terms);
+int eval_explain(const board_t* board, eval_state_t* state, eval_terms_t* terms);
 
 // Per-colour parts, for inspection; scores are this colour's own.
 int shelter_square(const board_t* board, int square, int colour);

@@ -3,18 +3,14 @@
 #include "material.h"
 
 #include "base/option.h"
-#include "base/threads.h"
 #include "base/util.h"
 #include "board/value.h"
 
 namespace {
 
-constexpr int MaterialTableSize = 256;
-
 int MaterialWeight;
 int OpeningExchangePenalty;
 int RookPawnPenalty;
-material_table_t Material[MaxThreads];
 
 constexpr int PawnOpening = 75, PawnEndgame = 90;
 constexpr int KnightOpening = 325, KnightEndgame = 310;
@@ -199,30 +195,7 @@ void material_parameter() {
     // "Vireo King Pawn Endgame Bonus" is a listed option that no term reads.
 }
 
-void material_init() {
-    material_parameter();
-    for (int t = 0; t < NumberThreads; t++) {
-        Material[t].entries = nullptr;
-        Material[t].mask = 0;
-    }
-}
-
-void material_alloc() {
-    for (int t = 0; t < NumberThreads; t++) {
-        Material[t].mask = MaterialTableSize - 1;
-        Material[t].entries =
-            static_cast<material_info_t*>(my_malloc(MaterialTableSize * sizeof(material_info_t)));
-        for (int i = 0; i < MaterialTableSize; i++) Material[t].entries[i] = material_info_t{};
-    }
-}
-
-void material_free() {
-    for (int t = 0; t < NumberThreads; t++) {
-        my_free(Material[t].entries);
-        Material[t].entries = nullptr;
-        Material[t].mask = 0;
-    }
-}
+void material_init() { material_parameter(); }
 
 void material_comp_info(material_info_t* info, const board_t* board) {
     const counts_t w = counts_of(board, White);
@@ -243,16 +216,7 @@ void material_comp_info(material_info_t* info, const board_t* board) {
     info->endgame = value_to_int16(endgame);
 }
 
-void material_get_info(material_info_t* info, const board_t* board, int thread) {
-    const uint64_t key = board->material_key;
-    material_table_t* table = &Material[thread];
-    material_info_t* slot = &table->entries[static_cast<uint32_t>(key) & table->mask];
-    const uint32_t key_high = static_cast<uint32_t>(key >> 32);
-    if (slot->key_high == key_high) {
-        *info = *slot;
-        return;
-    }
-    material_comp_info(info, board);
-    info->key_high = key_high;
-    *slot = *info;
+void material_get_info(material_info_t* info, const board_t* board, material_cache_t* cache) {
+    cache_get(cache, board->material_key, info,
+              [board](material_info_t* record) { material_comp_info(record, board); });
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "cache.h"
 
 enum ending_t : uint8_t {
     EndingNone,
@@ -58,15 +59,11 @@ struct material_info_t {
 
 static_assert(sizeof(material_info_t) == 16, "material table slots are 16 bytes");
 
-struct material_table_t {
-    material_info_t* entries;
-    int mask;
-};
+using material_cache_t = cache_t<material_info_t>;
+constexpr uint32_t MaterialCacheSize = 256;
 
 void material_init();
-void material_alloc();
-void material_free();
 void material_parameter();
-void material_get_info(material_info_t* info, const board_t* board, int thread);
+void material_get_info(material_info_t* info, const board_t* board, material_cache_t* cache);
 // Computes the record without the table.
 void material_comp_info(material_info_t* info, const board_t* board);

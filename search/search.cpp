@@ -4,7 +4,6 @@
 
 #include "search.h"
 
-#include <condition_variable>
 #include <csetjmp>
 #include <cstring>
 #include <mutex>
@@ -44,62 +43,67 @@ std::mutex CriticalSection;
 // the reply needs a line of its own.
 char FirstLineShown[PvStringSize];
 
-// Parking of worker threads: a wake-up is a counter step, so one that
-// arrives before its worker has parked is not lost.
-struct park_t {
-    std::mutex mutex;
-    std::condition_variable cond;
-    uint64_t wakes = 0;
-    uint64_t seen = 0;
-};
-
-// Never destroyed: parked workers may still wait on them when the process
-// ends, and a condition variable must not be torn down under its waiters.
-park_t* const Park = new park_t[MaxThreads];
-
-void park(int thread) {
-    park_t* p = &Park[thread];
-    std::unique_lock<std::mutex> lock(p->mutex);
-    p->cond.wait(lock, [p] { return p->wakes != p->seen; });
-    p->seen = p->wakes;
+// One record per search thread, the first ThreadCount in use; record 0 is
+// the main thread's (the command loop's). Never destroyed: parked workers
+// may still wait in their records when the process ends, and a condition
+// variable must not be torn down under its waiters.
+worker_t* new_records() {
+    worker_t* records = new worker_t[MaxThreads];
+    for (int t = 0; t < MaxThreads; t++) records[t].id = t;
+    return records;
 }
 
-void wake(int thread) {
-    park_t* p = &Park[thread];
-    {
-        std::lock_guard<std::mutex> lock(p->mutex);
-        p->wakes++;
-    }
-    p->cond.notify_one();
+worker_t* const Workers = new_records();
+int ThreadCount = 1;
+// Set once the records' caches are allocated and the workers started.
+bool ThreadsStarted = false;
+
+worker_t* main_worker() { return &Workers[0]; }
+
+double elapsed(const worker_t* worker) {
+    return worker->current.time.load(std::memory_order_relaxed);
+}
+double speed(const worker_t* worker) {
+    return worker->current.speed.load(std::memory_order_relaxed);
 }
 
-double elapsed(int thread) { return SearchCurrent[thread].time.load(std::memory_order_relaxed); }
-double speed(int thread) { return SearchCurrent[thread].speed.load(std::memory_order_relaxed); }
+// The entries filled count from the table's last dating or clearing, in
+// every record: one not in use now may be by the next search.
+void clear_filled() {
+    for (int t = 0; t < MaxThreads; t++) Workers[t].filled.clear();
+}
+
+void send_hashfull() {
+    uint64_t filled = 0;
+    for (int t = 0; t < ThreadCount; t++) filled += Workers[t].filled.get();
+    send("info hashfull %.0f", trans_hashfull(Trans, filled));
+}
 
 void sum_figures(int64_t* nodes, double* nps) {
     *nodes = search_total_nodes();
     *nps = 0.0;
-    for (int t = 0; t < NumberThreads; t++) *nps += speed(t);
+    for (int t = 0; t < ThreadCount; t++) *nps += speed(&Workers[t]);
 }
 
 bool node_limit_reached() {
     return SearchInput->node_limited && search_total_nodes() >= SearchInput->node_limit;
 }
 
-// Line 0's value and move with a fresh board for every line of an iteration.
-void start_line(int thread) {
-    SearchRoot[thread].fail_low = false;
-    SearchRoot[thread].best_changing = false;
-    board_copy(&SearchCurrent[thread].board, &SearchInput->board);
+// Every line of an iteration starts from a fresh board, with the root's
+// flags of the last line cleared.
+void start_line(worker_t* worker) {
+    worker->root.fail_low = false;
+    worker->root.best_changing = false;
+    board_copy(&worker->current.board, &SearchInput->board);
 }
 
 // Searches one line at one depth, widening the window until the value of
 // line 0 falls inside it. delta only grows during a search.
-void aspiration(int thread, int depth, int* alpha, int* beta, int* delta) {
+void aspiration(worker_t* worker, int depth, int* alpha, int* beta, int* delta) {
     for (;;) {
-        search_full_root(&SearchRoot[thread].root_list, &SearchCurrent[thread].board, *alpha, *beta,
-                         depth, depth == 1 ? RootValueEveryMove : RootFindBest, thread);
-        const int value = SearchBest[thread][0].value;
+        search_full_root(&worker->root.root_list, &worker->current.board, *alpha, *beta, depth,
+                         depth == 1 ? RootValueEveryMove : RootFindBest, worker);
+        const int value = worker->best[0].value;
         if (value_is_mate(value)) return;
         if (value <= *alpha) {
             *alpha -= *delta;
@@ -115,20 +119,20 @@ void aspiration(int thread, int depth, int* alpha, int* beta, int* delta) {
     }
 }
 
-void prepare_thread(int thread) {
-    search_current_t* current = &SearchCurrent[thread];
-    list_copy(&SearchRoot[thread].root_list, &SearchInput->root_list);
+void prepare_thread(worker_t* worker) {
+    search_current_t* current = &worker->current;
+    list_copy(&worker->root.root_list, &SearchInput->root_list);
     board_copy(&current->board, &SearchInput->board);
     my_timer_reset(&current->timer);
     my_timer_start(&current->timer);
-    sort_init(thread);
-    search_full_init(&SearchRoot[thread].root_list, &current->board, thread);
+    sort_clear(&worker->sort);
+    search_full_init(&worker->root.root_list, &current->board, worker);
 }
 
 bool limit_after_line(int depth, int line) {
     const search_input_t* input = SearchInput;
-    const search_root_t* root = &SearchRoot[0];
-    const double time = elapsed(0);
+    const search_root_t* root = &main_worker()->root;
+    const double time = elapsed(main_worker());
     if (input->depth_limited && line >= input->multipv_last && depth >= input->depth_limit) {
         return true;
     }
@@ -145,26 +149,27 @@ void report_iteration(int depth) {
     double nps;
     sum_figures(&nodes, &nps);
     send("info depth %d seldepth %d time %.0f nodes %lld nps %.0f", depth,
-         SearchCurrent[0].max_height, elapsed(0) * 1000.0, static_cast<long long>(nodes), nps);
+         main_worker()->current.max_height, elapsed(main_worker()) * 1000.0,
+         static_cast<long long>(nodes), nps);
 }
 
-void iterate_main() {
-    search_root_t* root = &SearchRoot[0];
-    prepare_thread(0);
+void iterate_main(worker_t* main) {
+    search_root_t* root = &main->root;
+    prepare_thread(main);
     int delta = AspirationDelta;
     int alpha = -ValueMate, beta = ValueMate;
 
     for (int depth = 1; depth < DepthMax; depth++) {
         for (int line = 0; line <= SearchInput->multipv_last; line++) {
-            SearchCurrent[0].multipv_index = line;
+            main->current.multipv_index = line;
             if (line == 0) send("info depth %d", depth);
-            start_line(0);
+            start_line(main);
             if (depth <= 4) alpha = -ValueMate, beta = ValueMate;
-            aspiration(0, depth, &alpha, &beta, &delta);
+            aspiration(main, depth, &alpha, &beta, &delta);
 
-            search_update_current(0);
+            search_update_current(main);
             if (line == SearchInput->multipv_last) report_iteration(depth);
-            SearchInfo[0].can_stop = true;
+            main->info.can_stop = true;
 
             if (depth == 1) {
                 const list_t* list = &root->root_list;
@@ -175,27 +180,27 @@ void iterate_main() {
                 root->fail_low_before = root->fail_low;
                 root->fail_low = false;
             }
-            root->last_value = SearchBest[0][0].value;
+            root->last_value = main->best[0].value;
             if (limit_after_line(depth, line)) root->limit_reached = true;
 
-            if (SearchInfo[0].stop.load()) return;
+            if (main->info.stop.load()) return;
             if (root->limit_reached && !SearchInput->infinite) return;
         }
     }
 }
 
-void iterate_worker(int thread) {
-    prepare_thread(thread);
+void iterate_worker(worker_t* worker) {
+    prepare_thread(worker);
     int alpha = -ValueMate, beta = ValueMate;
     int delta = AspirationDelta;
-    SearchInfo[thread].can_stop = true;
-    start_line(thread);
+    worker->info.can_stop = true;
+    start_line(worker);
     for (int depth = 1;;) {
-        aspiration(thread, depth, &alpha, &beta, &delta);
-        search_update_current(thread);
+        aspiration(worker, depth, &alpha, &beta, &delta);
+        search_update_current(worker);
         depth++;
         if (depth == DepthMax) return;
-        start_line(thread);
+        start_line(worker);
         if (depth <= 4) alpha = -ValueMate, beta = ValueMate;
     }
 }
@@ -212,24 +217,25 @@ void iterate_worker(int thread) {
 // records), and nothing they leave half done needs undoing: the next
 // search copies its board afresh. search_update_best's lock is safe only
 // because nothing under it reaches the periodic check.
-[[noreturn]] void abandon(int thread) { longjmp(SearchInfo[thread].jump_target, 1); }
+[[noreturn]] void abandon(worker_t* worker) { longjmp(worker->info.jump_target, 1); }
 
 void periodic_report() {
-    const search_current_t* current = &SearchCurrent[0];
-    const double time = elapsed(0);
+    const search_current_t* current = &main_worker()->current;
+    const double time = elapsed(main_worker());
     send("info time %.0f nodes %lld nps %.0f cpuload %.0f", time * 1000.0,
-         static_cast<long long>(search_nodes(0) * NumberThreads), speed(0) * NumberThreads,
+         static_cast<long long>(worker_nodes(main_worker()) * ThreadCount),
+         speed(main_worker()) * ThreadCount,
          current->cpu_usage.load(std::memory_order_relaxed) * 1000.0);
-    trans_stats(Trans);
+    send_hashfull();
 }
 
-void check_main() {
-    search_info_t* info = &SearchInfo[0];
-    search_root_t* root = &SearchRoot[0];
+void check_main(worker_t* main) {
+    search_info_t* info = &main->info;
+    search_root_t* root = &main->root;
     const search_input_t* input = SearchInput;
 
-    search_update_current(0);
-    const double time = elapsed(0);
+    search_update_current(main);
+    const double time = elapsed(main);
     if (time >= info->last_report_time + InfoInterval) {
         info->last_report_time = time;
         periodic_report();
@@ -247,19 +253,19 @@ void check_main() {
         }
     }
     if (info->can_stop && (info->stop.load() || (root->limit_reached && !input->infinite))) {
-        abandon(0);
+        abandon(main);
     }
 }
 
 void record_multipv(int line) {
-    const search_best_t* best = &SearchBest[0][line];
+    const search_best_t* best = &main_worker()->best[line];
     search_multipv_t entry;
     entry.mate = value_to_mate(best->value);
     entry.depth = best->depth;
-    entry.max_height = SearchCurrent[0].max_height;
+    entry.max_height = main_worker()->current.max_height;
     entry.value = best->value;
-    entry.time_ms = elapsed(0) * 1000.0;
-    entry.nodes = search_nodes(0);
+    entry.time_ms = elapsed(main_worker()) * 1000.0;
+    entry.nodes = worker_nodes(main_worker());
     pv_to_string(best->pv, entry.pv_text, sizeof(entry.pv_text));
 
     // Lines are kept sorted by value; a line equal to an earlier one goes
@@ -301,9 +307,9 @@ void print_multipv(int bound) {
 }
 
 void update_best_main() {
-    const int line = SearchCurrent[0].multipv_index;
-    const search_best_t* best = &SearchBest[0][line];
-    search_root_t* root = &SearchRoot[0];
+    const int line = main_worker()->current.multipv_index;
+    const search_best_t* best = &main_worker()->best[line];
+    search_root_t* root = &main_worker()->root;
 
     record_multipv(line);
     if (best->depth > 1 || (best->depth == 1 && line == SearchInput->multipv_last)) {
@@ -318,17 +324,6 @@ void update_best_main() {
             root->fail_low = false;
         }
     }
-}
-
-void search_thread(int thread) {
-    park(thread); // created suspended: the first search wakes it
-    SearchInfo[thread].exited = false;
-    while (!SearchInput->exit_requested.load()) {
-        search_smp(thread);
-        SearchInfo[thread].finished = true;
-        park(thread);
-    }
-    SearchInfo[thread].exited = true;
 }
 
 void clear_multipv() {
@@ -362,14 +357,14 @@ bool search_book() {
     if (!option_get_bool("OwnBook") || SearchInput->infinite) return false;
     const int move = book_move(&SearchInput->board);
     if (move == NoMove || !root_move_allowed(move)) return false;
-    search_best_t* best = &SearchBest[0][0];
+    search_best_t* best = &main_worker()->best[0];
     best->move = move;
     best->value = 1;
     best->bound = BoundExact;
     best->depth = 1;
     best->pv[0] = static_cast<uint16_t>(move);
     best->pv[1] = NoMove;
-    search_update_best(0);
+    search_update_best(main_worker());
     return true;
 }
 
@@ -387,8 +382,8 @@ double clock_reserve(double time) {
 // Makes every thread check at least every `interval` nodes from the start.
 void poll_at_most_every(int64_t interval) {
     if (interval < 1) interval = 1;
-    for (int t = 0; t < NumberThreads; t++) {
-        search_info_t* info = &SearchInfo[t];
+    for (int t = 0; t < ThreadCount; t++) {
+        search_info_t* info = &Workers[t].info;
         if (interval < info->poll_interval) {
             info->poll_interval = static_cast<int>(interval);
             info->poll_countdown = static_cast<int>(interval);
@@ -402,6 +397,91 @@ double less_overhead(double budget, double overhead) {
     if (overhead <= 0.0) return budget;
     const double least = budget < 0.001 ? budget : 0.001;
     return budget - overhead > least ? budget - overhead : least;
+}
+
+void run_search(worker_t* worker) {
+    // An abandoned search comes back here (abandon()).
+    if (setjmp(worker->info.jump_target) == 0) {
+        if (worker->id == 0) {
+            iterate_main(worker);
+        } else {
+            iterate_worker(worker);
+        }
+    }
+    search_update_current(worker);
+}
+
+void worker_thread(void* record) {
+    worker_t* worker = static_cast<worker_t*>(record);
+    park_wait(&worker->park); // created suspended: the first search wakes it
+    worker->info.exited = false;
+    while (!SearchInput->exit_requested.load()) {
+        run_search(worker);
+        worker->info.finished = true;
+        park_wait(&worker->park);
+    }
+    worker->info.exited = true;
+}
+
+void start_threads() {
+    // The search recurses up to 256 plies with its pickers on the stack; the
+    // stack is set rather than left to the platform's default for threads.
+    // Nobody joins a worker: it says it has ended through its exited flag,
+    // and a quit leaves it to the end of the process.
+    for (int t = 1; t < ThreadCount; t++) {
+        park_reset(&Workers[t].park);
+        if (!platform_thread_start(worker_thread, &Workers[t], WorkerStackSize)) {
+            my_fatal("start_threads(): platform_thread_start(): %s\n", platform_error());
+        }
+    }
+}
+
+void resume_threads() {
+    for (int t = 1; t < ThreadCount; t++) park_wake(&Workers[t].park);
+}
+
+void exit_threads() {
+    SearchInput->exit_requested = true;
+    resume_threads();
+    for (int t = 1; t < ThreadCount; t++) {
+        while (!Workers[t].info.exited.load()) std::this_thread::yield();
+    }
+    SearchInput->exit_requested = false;
+}
+
+void run_search_control() {
+    search_input_t* input = SearchInput;
+    clear_multipv();
+    int multipv = option_get_int("MultiPV");
+    if (multipv < 1) multipv = 1;
+    if (multipv > MultiPVMax) multipv = MultiPVMax;
+    input->multipv_last = multipv - 1;
+    for (int t = 0; t < ThreadCount; t++) Workers[t].current.multipv_index = 0;
+
+    // The book move is reported with the time of its own probe, not with
+    // whatever the timer kept from the previous search.
+    my_timer_reset(&main_worker()->current.timer);
+    if (search_book()) return;
+
+    build_root_list(input);
+    if (input->multipv_last >= input->root_list.size) {
+        input->multipv_last = input->root_list.size - 1;
+    }
+    if (input->root_list.size <= 1) {
+        input->depth_limited = true;
+        input->depth_limit = 4;
+    }
+
+    trans_inc_date(Trans);
+    clear_filled();
+    search_full_settings();
+    resume_threads();
+    run_search(main_worker());
+
+    for (int t = 1; t < ThreadCount; t++) Workers[t].info.stop = true;
+    for (int t = 1; t < ThreadCount; t++) {
+        while (!Workers[t].info.finished.load()) std::this_thread::yield();
+    }
 }
 
 } // namespace
@@ -420,36 +500,7 @@ void search_clear() {
     input->node_limit = 0;
     list_clear(&input->search_moves);
 
-    for (int t = 0; t < NumberThreads; t++) {
-        search_info_t* info = &SearchInfo[t];
-        info->can_stop = false;
-        info->stop = false;
-        info->finished = false;
-        info->exited = false;
-        info->poll_countdown = PollInterval;
-        info->poll_interval = PollInterval;
-        info->last_report_time = 0.0;
-
-        search_root_t* root = &SearchRoot[t];
-        root->depth = root->current_move = root->current_move_index = 0;
-        root->last_value = 0;
-        root->fail_low = root->fail_low_before = root->best_changing = false;
-        root->easy_move = root->limit_reached = false;
-
-        search_current_t* current = &SearchCurrent[t];
-        current->max_height = 0;
-        current->nodes = 0;
-        current->time = 0.0;
-        current->speed = 0.0;
-        current->cpu_usage = 0.0;
-
-        // Every line, not only the one last searched: a search that finds no
-        // legal move replies from line 0, which must not hold an old move.
-        for (search_best_t& best : SearchBest[t]) {
-            best.move = best.value = best.bound = best.depth = 0;
-            best.pv[0] = NoMove;
-        }
-    }
+    for (int t = 0; t < ThreadCount; t++) worker_clear(&Workers[t]);
 }
 
 void search_set_time(const search_clock_t* clock) {
@@ -495,82 +546,41 @@ void search_set_node_limit(int64_t nodes) {
     // between two checks stay within 1 % of the limit or 1000 nodes: the
     // overshoot, and with one thread the check points are fixed node counts.
     const int64_t slack = nodes / 100 > 1000 ? nodes / 100 : 1000;
-    poll_at_most_every(slack / NumberThreads);
+    poll_at_most_every(slack / ThreadCount);
 }
 
 int64_t search_total_nodes() {
     int64_t nodes = 0;
-    for (int t = 0; t < NumberThreads; t++) nodes += search_nodes(t);
+    for (int t = 0; t < ThreadCount; t++) nodes += worker_nodes(&Workers[t]);
     return nodes;
 }
 
 void search() {
-    search_input_t* input = SearchInput;
-    clear_multipv();
-    int multipv = option_get_int("MultiPV");
-    if (multipv < 1) multipv = 1;
-    if (multipv > MultiPVMax) multipv = MultiPVMax;
-    input->multipv_last = multipv - 1;
-    for (int t = 0; t < NumberThreads; t++) SearchCurrent[t].multipv_index = 0;
-
-    // The book move is reported with the time of its own probe, not with
-    // whatever the timer kept from the previous search.
-    my_timer_reset(&SearchCurrent[0].timer);
-    if (search_book()) return;
-
-    build_root_list(input);
-    if (input->multipv_last >= input->root_list.size) {
-        input->multipv_last = input->root_list.size - 1;
-    }
-    if (input->root_list.size <= 1) {
-        input->depth_limited = true;
-        input->depth_limit = 4;
-    }
-
-    trans_inc_date(Trans);
-    search_full_settings();
-    resume_threads();
-    search_smp(0);
-
-    for (int t = 1; t < NumberThreads; t++) SearchInfo[t].stop = true;
-    for (int t = 1; t < NumberThreads; t++) {
-        while (!SearchInfo[t].finished.load()) std::this_thread::yield();
-    }
+    run_search_control();
+    for (int t = 0; t < ThreadCount; t++) search_update_current(&Workers[t]);
 }
 
-void search_smp(int thread) {
-    // An abandoned search comes back here (abandon()).
-    if (setjmp(SearchInfo[thread].jump_target) == 0) {
-        if (thread == 0) {
-            iterate_main();
-        } else {
-            iterate_worker(thread);
-        }
-    }
-    search_update_current(thread);
-}
-
-void search_check(int thread) {
-    if (thread != 0) {
+void search_check(worker_t* worker) {
+    if (worker->id != 0) {
         // A worker stops at the node limit on its own: waiting for thread 0
         // to notice would let the others overrun it whenever thread 0 waits
         // for a processor. Thread 0 still ends the search.
-        if (SearchInfo[thread].stop.load() || (node_limit_reached() && !SearchInput->infinite)) {
-            abandon(thread);
+        if (worker->info.stop.load() || (node_limit_reached() && !SearchInput->infinite)) {
+            abandon(worker);
         }
         return;
     }
-    check_main();
+    check_main(worker);
 }
 
-void search_update_best(int thread) {
-    search_update_current(thread);
+void search_update_best(worker_t* worker) {
+    search_update_current(worker);
     std::lock_guard<std::mutex> lock(CriticalSection);
-    if (thread == 0) update_best_main();
+    if (worker->id == 0) update_best_main();
 }
 
-void search_show_final_line(int thread) {
-    const search_best_t* best = &SearchBest[thread][0];
+void search_show_final_line(const worker_t* worker) {
+    const search_best_t* best = &worker->best[0];
     char pv_text[PvStringSize];
     pv_to_string(best->pv, pv_text, sizeof(pv_text));
     if (strcmp(pv_text, FirstLineShown) == 0) return;
@@ -578,52 +588,64 @@ void search_show_final_line(int thread) {
     const int mate = value_to_mate(best->value);
     send("info depth %d score %s %d%s time %.0f nodes %lld pv %s", best->depth,
          mate != 0 ? "mate" : "cp", mate != 0 ? mate : best->value,
-         bound_words != nullptr ? bound_words : "", elapsed(0) * 1000.0,
+         bound_words != nullptr ? bound_words : "", elapsed(main_worker()) * 1000.0,
          static_cast<long long>(search_total_nodes()), pv_text);
 }
 
-void search_update_root(int thread) {
-    if (thread != 0) return;
-    search_update_current(0);
-    if (elapsed(0) >= 1.0) {
+void search_update_root(worker_t* worker) {
+    if (worker->id != 0) return;
+    search_update_current(worker);
+    if (elapsed(worker) >= 1.0) {
         char move_string[8];
-        move_to_string(SearchRoot[0].current_move, move_string, sizeof(move_string));
+        move_to_string(worker->root.current_move, move_string, sizeof(move_string));
         send("info currmove %s currmovenumber %d", move_string,
-             SearchRoot[0].current_move_index + 1);
+             worker->root.current_move_index + 1);
     }
 }
 
-void search_update_current(int thread) {
-    search_current_t* current = &SearchCurrent[thread];
+void search_update_current(worker_t* worker) {
+    search_current_t* current = &worker->current;
     const double time = my_timer_elapsed_real(&current->timer);
     current->time.store(time, std::memory_order_relaxed);
-    const double nps = time >= 1.0 ? static_cast<double>(search_nodes(thread)) / time : 0.0;
+    const double nps = time >= 1.0 ? static_cast<double>(worker_nodes(worker)) / time : 0.0;
     current->speed.store(nps, std::memory_order_relaxed);
     current->cpu_usage.store(my_timer_cpu_usage(&current->timer), std::memory_order_relaxed);
 }
 
-void start_suspend_threads() {
-    // The search recurses up to 256 plies with its pickers on the stack; the
-    // stack is set rather than left to the platform's default for threads.
-    // Nobody joins a worker: it says it has ended through its exited flag,
-    // and a quit leaves it to the end of the process.
-    for (int t = 1; t < NumberThreads; t++) {
-        Park[t].wakes = Park[t].seen = 0;
-        if (!platform_thread_start(search_thread, t, WorkerStackSize)) {
-            my_fatal("start_suspend_threads(): platform_thread_start(): %s\n", platform_error());
-        }
+int search_thread_count() { return ThreadCount; }
+
+worker_t* search_worker(int id) { return &Workers[id]; }
+
+void search_set_threads(int count) {
+    if (ThreadsStarted) {
+        exit_threads();
+        for (int t = 0; t < ThreadCount; t++) worker_free(&Workers[t]);
     }
+    ThreadCount = count;
+    for (int t = 0; t < ThreadCount; t++) worker_alloc(&Workers[t], t);
+    start_threads();
+    ThreadsStarted = true;
 }
 
-void resume_threads() {
-    for (int t = 1; t < NumberThreads; t++) wake(t);
+void search_stop() {
+    for (int t = 0; t < ThreadCount; t++) Workers[t].info.stop = true;
 }
 
-void exit_threads() {
+void search_quit() {
+    // The process ends next: parked workers are let go rather than waited for.
     SearchInput->exit_requested = true;
     resume_threads();
-    for (int t = 1; t < NumberThreads; t++) {
-        while (!SearchInfo[t].exited.load()) std::this_thread::yield();
-    }
-    SearchInput->exit_requested = false;
+}
+
+void search_send_hashfull() { send_hashfull(); }
+
+void search_clear_table() {
+    trans_clear(Trans);
+    clear_filled();
+}
+
+void search_resize_table() {
+    trans_free(Trans);
+    trans_alloc(Trans);
+    clear_filled();
 }

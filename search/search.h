@@ -1,6 +1,6 @@
 // Search control: the request, the periodic check and progress reports
 // (the hooks of tree/search_hooks.h), the worker threads and the driver.
-// The per-thread records it reads and resets are in tree/search_state.h.
+// It keeps one record per search thread (tree/worker.h).
 #pragma once
 
 #include <atomic>
@@ -9,9 +9,7 @@
 #include "board/board.h"
 #include "board/list.h"
 #include "board/pv.h"
-#include "tree/search_state.h"
-
-constexpr int PollInterval = 10000;
+#include "tree/worker.h"
 
 struct search_input_t {
     board_t board;
@@ -63,14 +61,30 @@ void search_set_time(const search_clock_t* clock);
 // A node limit; 0 or less means none.
 void search_set_node_limit(int64_t nodes);
 int64_t search_total_nodes();
+// Searches the request to its end; every thread's figures are then brought
+// up to date for the closing report.
 void search();
-void search_smp(int thread);
-void search_update_current(int thread);
-// The reply's line (line 0 of `thread`) as a last info line, unless it is
+void search_update_current(worker_t* worker);
+// The reply's line (line 0 of `worker`) as a last info line, unless it is
 // the first line last shown: with several threads the reply may come from
 // a deeper thread than the one that reports.
-void search_show_final_line(int thread);
+void search_show_final_line(const worker_t* worker);
 
-void start_suspend_threads();
-void resume_threads();
-void exit_threads();
+// The search threads, 1 to MaxThreads: their records (record 0 is the
+// calling thread's) and the workers that search beside it. Setting the
+// count, between searches only, allocates the records' caches and starts
+// the workers, parked until the next search.
+int search_thread_count();
+worker_t* search_worker(int id);
+void search_set_threads(int count);
+// Every thread leaves its search at its next check ("stop").
+void search_stop();
+// The process is about to end during a search or between two: the parked
+// workers are let go.
+void search_quit();
+// "info hashfull": the share of the table this search has filled.
+void search_send_hashfull();
+// The shared table emptied ("ucinewgame", "Clear Hash") or sized afresh from
+// the "Hash" option, between searches.
+void search_clear_table();
+void search_resize_table();

@@ -58,28 +58,19 @@ void book_reopen() {
 void init() {
     if (Init) return;
     Init = true;
-    NumberThreads = thread_count_from_option();
     book_reopen();
     trans_alloc(Trans);
     pawn_init();
-    pawn_alloc();
     material_init();
-    material_alloc();
     pst_init();
     eval_init();
     SearchInput->exit_requested = false;
-    start_suspend_threads();
+    search_set_threads(thread_count_from_option());
 }
 
 void change_thread_count() {
-    exit_threads();
-    pawn_free();
-    material_free();
-    NumberThreads = thread_count_from_option();
-    pawn_alloc();
-    material_alloc();
+    search_set_threads(thread_count_from_option());
     search_clear();
-    start_suspend_threads();
 }
 
 bool is_thread_option(const char name[]) {
@@ -90,14 +81,11 @@ bool is_thread_option(const char name[]) {
 // first-use initialisation; a button acts.
 void apply_option(const char name[]) {
     if (!Init) return;
-    if (my_string_equal(name, "Hash") && option_get_int("Hash") > 3) {
-        trans_free(Trans);
-        trans_alloc(Trans);
-    }
-    if (is_thread_option(name) && thread_count_from_option() != NumberThreads) {
+    if (my_string_equal(name, "Hash") && option_get_int("Hash") > 3) search_resize_table();
+    if (is_thread_option(name) && thread_count_from_option() != search_thread_count()) {
         change_thread_count();
     }
-    if (my_string_equal(name, "Clear Hash")) trans_clear(Trans);
+    if (my_string_equal(name, "Clear Hash")) search_clear_table();
 }
 
 // "setoption name N value V"; a button is set by its name alone.
@@ -284,26 +272,26 @@ go_args_t parse_go_args(char line[]) {
 void send_best_move() {
     const int64_t nodes = search_total_nodes();
     double speed = 0.0;
-    for (int t = 0; t < NumberThreads; t++) {
-        speed += SearchCurrent[t].speed.load(std::memory_order_relaxed);
+    for (int t = 0; t < search_thread_count(); t++) {
+        speed += search_worker(t)->current.speed.load(std::memory_order_relaxed);
     }
-    const search_current_t* main = &SearchCurrent[0];
+    const search_current_t* main = &search_worker(0)->current;
     send("info time %.0f nodes %lld nps %.0f cpuload %.0f",
          main->time.load(std::memory_order_relaxed) * 1000.0, static_cast<long long>(nodes), speed,
          main->cpu_usage.load(std::memory_order_relaxed) * 1000.0);
-    trans_stats(Trans);
+    search_send_hashfull();
 
     // The deepest result wins, then the higher value, then the lower thread.
-    int chosen = 0;
-    for (int t = 1; t < NumberThreads; t++) {
-        const search_best_t* best = &SearchBest[t][0];
-        const search_best_t* current = &SearchBest[chosen][0];
+    const worker_t* chosen = search_worker(0);
+    for (int t = 1; t < search_thread_count(); t++) {
+        const search_best_t* best = &search_worker(t)->best[0];
+        const search_best_t* current = &chosen->best[0];
         if (best->depth > current->depth ||
             (best->depth == current->depth && best->value > current->value)) {
-            chosen = t;
+            chosen = search_worker(t);
         }
     }
-    const search_best_t* best = &SearchBest[chosen][0];
+    const search_best_t* best = &chosen->best[0];
     if (best->move == NoMove) {
         // No legal move: the game is over, which the controller is told in
         // the words most of them expect.
@@ -361,7 +349,6 @@ void parse_go(char line[]) {
     Searching = true;
     Delay = false;
     search();
-    for (int t = 0; t < NumberThreads; t++) search_update_current(t);
     Searching = false;
     Delay = Infinite;
     if (!Delay) send_best_move();
@@ -377,7 +364,7 @@ void uci() {
 void stop_or_release(bool stop) {
     if (Searching) {
         if (stop) {
-            for (int t = 0; t < NumberThreads; t++) SearchInfo[t].stop = true;
+            search_stop();
         } else {
             SearchInput->infinite = false;
         }
@@ -405,8 +392,7 @@ void execute(char line[]) {
         init();
         parse_position(line);
     } else if (strcmp(line, "quit") == 0) {
-        SearchInput->exit_requested = true;
-        resume_threads();
+        search_quit();
         my_exit(0);
     } else if (starts_with(line, "setoption ")) {
         if (Searching || Delay) return;
@@ -416,7 +402,7 @@ void execute(char line[]) {
     } else if (strcmp(line, "uci") == 0) {
         uci();
     } else if (strcmp(line, "ucinewgame") == 0) {
-        if (!Searching && !Delay && Init) trans_clear(Trans);
+        if (!Searching && !Delay && Init) search_clear_table();
     }
 }
 
@@ -446,5 +432,5 @@ void protocol_detach(bool detached) {
 
 void event() {
     if (Detached) return;
-    while (!SearchInfo[0].stop.load() && input_available()) loop_step();
+    while (!search_worker(0)->info.stop.load() && input_available()) loop_step();
 }

@@ -17,6 +17,7 @@
 #include "board/move.h"
 #include "movegen/move_do.h"
 #include "movegen/move_gen.h"
+#include "search/search.h"
 #include "shell/main.h"
 #include "shell/protocol.h"
 
@@ -50,6 +51,10 @@ void engine_command(const std::string& line) {
     buffer.push_back('\0');
     protocol_execute(buffer.data());
 }
+
+worker_t* engine_worker() { return search_worker(0); }
+
+eval_state_t* engine_eval() { return &engine_worker()->eval; }
 
 void engine_setoption(const std::string& name, const std::string& value) {
     engine_command("setoption name " + name + " value " + value);

@@ -8,6 +8,7 @@
 
 #include "board/fen.h"
 #include "engine_fixture.h"
+#include "eval/eval.h"
 #include "eval/pawn.h"
 
 namespace {
@@ -191,7 +192,7 @@ TEST_F(PawnTest, TableAgreesWithComputation) {
             pawn_comp_info(&expected, board.get());
             expected.key_high = static_cast<uint32_t>(board->pawn_key >> 32);
             pawn_info_t info{};
-            pawn_get_info(&info, board.get(), 0);
+            pawn_get_info(&info, board.get(), &engine_eval()->pawns);
             ASSERT_TRUE(same_record(info, expected)) << fen << " pass " << pass;
         }
     }
@@ -202,11 +203,11 @@ TEST_F(PawnTest, HitsKeepStoredRecordsUntilOverwritten) {
     const char* fen = "4k3/8/8/8/8/P7/P7/4K3 w - - 0 1";
     const auto board = board_load(fen);
     pawn_info_t info{};
-    pawn_get_info(&info, board.get(), 0);
+    pawn_get_info(&info, board.get(), &engine_eval()->pawns);
     EXPECT_EQ(info.opening, -40);
 
     engine_setoption("Pawn Structure", "37");
-    pawn_get_info(&info, board.get(), 0);
+    pawn_get_info(&info, board.get(), &engine_eval()->pawns);
     EXPECT_EQ(info.opening, -40) << "a hit returns the record stored under the old weight";
 
     // Find pawns whose key picks the same slot, and let them overwrite it.
@@ -239,9 +240,9 @@ TEST_F(PawnTest, HitsKeepStoredRecordsUntilOverwritten) {
         pawn_info_t expected{};
         pawn_comp_info(&expected, other.get());
         expected.key_high = static_cast<uint32_t>(k >> 32);
-        pawn_get_info(&info, other.get(), 0);
+        pawn_get_info(&info, other.get(), &engine_eval()->pawns);
         EXPECT_TRUE(same_record(info, expected)) << other_fen;
-        pawn_get_info(&info, board.get(), 0);
+        pawn_get_info(&info, board.get(), &engine_eval()->pawns);
         EXPECT_EQ(info.opening, -14);
         EXPECT_EQ(info.endgame, -22);
         return;

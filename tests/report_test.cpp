@@ -25,13 +25,13 @@ class ReportTest : public ::testing::Test {
         saved_last = SearchInput->multipv_last;
         for (search_multipv_t& record : save_multipv) record = search_multipv_t{};
         for (int t = 0; t < 2; t++) {
-            search_current_t* current = &SearchCurrent[t];
+            search_current_t* current = &search_worker(t)->current;
             my_timer_reset(&current->timer);
             current->timer.real_total = 1.5;
             current->nodes = 4321;
             current->max_height = 9;
             current->multipv_index = 0;
-            search_root_t* root = &SearchRoot[t];
+            search_root_t* root = &search_worker(t)->root;
             root->last_value = 0;
             root->fail_low = root->fail_low_before = root->easy_move = root->limit_reached = false;
         }
@@ -45,7 +45,7 @@ class ReportTest : public ::testing::Test {
     // Writes line k of a thread as the root search would.
     static void set_line(int thread, int k, int value, int bound, int depth,
                          const std::vector<std::string>& moves) {
-        search_best_t* best = &SearchBest[thread][k];
+        search_best_t* best = &search_worker(thread)->best[k];
         auto board = board_load(StartFen);
         int pos = 0;
         for (const std::string& text : moves) {
@@ -64,9 +64,9 @@ class ReportTest : public ::testing::Test {
 
     // Reports line k of thread 0 and returns what was printed.
     static std::vector<std::string> report(int k) {
-        SearchCurrent[0].multipv_index = k;
+        search_worker(0)->current.multipv_index = k;
         output_capture_t capture;
-        search_update_best(0);
+        search_update_best(search_worker(0));
         return capture.lines();
     }
 
@@ -233,7 +233,7 @@ TEST_F(ReportTest, FailLowFlagFollowsTheDropAgainstTheLastValue) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "line " << c.k << " depth " << c.depth << " value "
                                         << c.value << " last " << c.last_value);
-        search_root_t* root = &SearchRoot[0];
+        search_root_t* root = &search_worker(0)->root;
         root->last_value = c.last_value;
         root->fail_low = c.fail_low;
         root->easy_move = c.easy_move;
@@ -249,24 +249,24 @@ TEST_F(ReportTest, FailLowFlagFollowsTheDropAgainstTheLastValue) {
 
 TEST_F(ReportTest, WorkerLinesStayWithTheWorker) {
     SearchInput->multipv_last = 0;
-    SearchCurrent[1].timer.real_total = 2.5;
-    SearchCurrent[1].time = 0.0;
-    SearchRoot[1].last_value = 500;
+    search_worker(1)->current.timer.real_total = 2.5;
+    search_worker(1)->current.time = 0.0;
+    search_worker(1)->root.last_value = 500;
     set_line(1, 0, -400, 3, 6, {"e2e4"});
-    SearchCurrent[1].multipv_index = 0;
+    search_worker(1)->current.multipv_index = 0;
     output_capture_t capture;
-    search_update_best(1);
+    search_update_best(search_worker(1));
     EXPECT_TRUE(capture.lines().empty());
     EXPECT_EQ(save_multipv[0].depth, 0);
     EXPECT_STREQ(save_multipv[0].pv_text, "");
-    EXPECT_FALSE(SearchRoot[1].fail_low);
+    EXPECT_FALSE(search_worker(1)->root.fail_low);
     // Its figures are brought up to date all the same.
-    EXPECT_EQ(SearchCurrent[1].time.load(), 2.5);
-    EXPECT_DOUBLE_EQ(SearchCurrent[1].speed.load(), 4321 / 2.5);
+    EXPECT_EQ(search_worker(1)->current.time.load(), 2.5);
+    EXPECT_DOUBLE_EQ(search_worker(1)->current.speed.load(), 4321 / 2.5);
 }
 
 TEST_F(ReportTest, ClearResetsTheRecordsOfEveryThreadInUse) {
-    ASSERT_EQ(NumberThreads, 1);
+    ASSERT_EQ(search_thread_count(), 1);
     search_input_t* input = SearchInput;
     input->infinite = input->depth_limited = input->time_limited = true;
     input->depth_limit = 7;
@@ -274,14 +274,14 @@ TEST_F(ReportTest, ClearResetsTheRecordsOfEveryThreadInUse) {
     input->hard_time_limit = 9.0;
     input->multipv_last = 4;
 
-    search_info_t* info = &SearchInfo[0];
+    search_info_t* info = &search_worker(0)->info;
     info->can_stop = true;
     info->stop = info->finished = info->exited = true;
     info->poll_countdown = 17;
     info->poll_interval = 3;
     info->last_report_time = 4.0;
 
-    search_root_t* root = &SearchRoot[0];
+    search_root_t* root = &search_worker(0)->root;
     root->depth = 5;
     root->current_move = 0x123;
     root->current_move_index = 3;
@@ -289,7 +289,7 @@ TEST_F(ReportTest, ClearResetsTheRecordsOfEveryThreadInUse) {
     root->fail_low = root->fail_low_before = root->best_changing = root->easy_move =
         root->limit_reached = true;
 
-    search_current_t* current = &SearchCurrent[0];
+    search_current_t* current = &search_worker(0)->current;
     current->max_height = 12;
     current->nodes = 999;
     current->time = 1.0;
@@ -338,7 +338,7 @@ TEST_F(ReportTest, ClearResetsTheRecordsOfEveryThreadInUse) {
     // search without legal moves cannot reply with a move left over from
     // an earlier one.
     for (int k = 0; k < MultiPVMax; k++) {
-        const search_best_t* best = &SearchBest[0][k];
+        const search_best_t* best = &search_worker(0)->best[k];
         EXPECT_EQ(best->move, NoMove) << k;
         EXPECT_EQ(best->value, 0) << k;
         EXPECT_EQ(best->bound, 0) << k;

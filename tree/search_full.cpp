@@ -20,9 +20,9 @@
 #include "movegen/board_status.h"
 #include "movegen/move_check.h"
 #include "movegen/move_do.h"
-#include "search_state.h"
 #include "sort.h"
 #include "trans.h"
+#include "worker.h"
 
 namespace {
 
@@ -167,12 +167,12 @@ bool mate_distance(board_t* board, int* alpha, int* beta, int height, int* value
 // What every node does first: count itself (and maybe poll), then look for
 // a draw and narrow the window to the mates still possible. True with
 // *value set when that already decides the node.
-bool node_head(board_t* board, int* alpha, int* beta, int height, uint16_t pv[], int thread,
+bool node_head(board_t* board, int* alpha, int* beta, int height, uint16_t pv[], worker_t* worker,
                int* value) {
     assert(board != nullptr && pv != nullptr && height_is_ok(height));
     pv[0] = NoMove;
-    search_count_node(thread, height);
-    if (board_is_repetition(board) || recog_draw(board, thread)) {
+    worker_count_node(worker, height);
+    if (board_is_repetition(board) || recog_draw(board, &worker->eval)) {
         *value = ValueDraw;
         return true;
     }
@@ -183,11 +183,11 @@ bool node_head(board_t* board, int* alpha, int* beta, int height, uint16_t pv[],
     return false;
 }
 
-void search_count_root(int thread) {
-    search_current_t* current = &SearchCurrent[thread];
+void search_count_root(worker_t* worker) {
+    search_current_t* current = &worker->current;
     current->nodes.store(current->nodes.load(std::memory_order_relaxed) + 1,
                          std::memory_order_relaxed);
-    SearchInfo[thread].poll_countdown--;
+    worker->info.poll_countdown--;
 }
 
 int bound_of(int value, int old_alpha, int beta) {
@@ -293,7 +293,7 @@ bool trans_cutoff(probe_t* p, int depth, int height, int alpha, int beta, int* v
 int null_depth(int depth) { return depth - NullReduction - depth / NullDepthDivisor; }
 
 bool null_move_allowed(const board_t* board, const probe_t* p, bool in_check, int depth, int alpha,
-                       int beta, int thread) {
+                       int beta, worker_t* worker) {
     const int reduced = null_depth(depth);
     if (p->move != NoMove && (p->bound & BoundUpper) != 0 && p->depth >= reduced &&
         p->value < beta) {
@@ -301,21 +301,22 @@ bool null_move_allowed(const board_t* board, const probe_t* p, bool in_check, in
     }
     if (in_check || value_is_mate(beta)) return false;
     if (board->piece_count[board->side_to_move] == 1) return false;
-    if (UseNullEval && depth > NullReduction + 1 && eval(board, alpha, beta, thread) < beta) {
+    if (UseNullEval && depth > NullReduction + 1 &&
+        eval(board, alpha, beta, &worker->eval) < beta) {
         return false;
     }
     return true;
 }
 
 void update_cutoff_history(int move, int prev, board_t* board, const uint16_t searched[],
-                           int searched_count, int depth, int height, int thread) {
+                           int searched_count, int depth, worker_t* worker) {
     if (move_is_tactical(move, board)) return;
-    if (prev != NoMove && prev != NullMove) refutation_update(move, prev, board, thread);
+    if (prev != NoMove && prev != NullMove) refutation_update(move, prev, board, &worker->sort);
     for (int i = 0; i < searched_count - 1; i++) {
-        history_bad(searched[i], board, thread);
-        bad_move(searched[i], board, depth, height, thread);
+        history_bad(searched[i], board, &worker->sort);
+        bad_move(searched[i], board, depth, &worker->sort);
     }
-    history_good(move, board, thread);
+    history_good(move, board, &worker->sort);
 }
 
 // The three-way combos: "Always" switches the rule on, "Never" off, and
@@ -343,7 +344,7 @@ struct move_search_t {
     bool at_root;          // a scout that beats alpha may change the best move
     bool capture_extended; // the move took the capture extension
     uint16_t* pv;          // the child's line
-    int thread;
+    worker_t* worker;
 };
 
 // Searches the child the move has made on the board, with a window and
@@ -351,20 +352,20 @@ struct move_search_t {
 // recorded as the child's previous move before every search of it: an
 // earlier search of the same child has overwritten it.
 int search_child(const move_search_t* s, int alpha, int beta, int depth, int node_type) {
-    SearchCurrent[s->thread].last_move = s->move;
+    s->worker->current.last_move = s->move;
     trans_prefetch(Trans, s->board->key);
     return -full_search(s->board, -beta, -alpha, depth, s->height, s->pv, node_type,
-                        s->capture_extended, s->thread);
+                        s->capture_extended, s->worker);
 }
 
 // A root move whose scout beats the best so far may become the best move:
 // the time rules must not end the iteration on the strength of the old one.
-void root_best_changing(int thread) {
-    search_root_t* root = &SearchRoot[thread];
+void root_best_changing(worker_t* worker) {
+    search_root_t* root = &worker->root;
     root->best_changing = true;
     root->easy_move = false;
     root->limit_reached = false;
-    search_update_root(thread);
+    search_update_root(worker);
 }
 
 // A scout is searched with a null window first and climbs to the full
@@ -374,7 +375,7 @@ int search_ladder(const move_search_t* s) {
     if (s->scout) {
         const int value = search_child(s, s->alpha, s->alpha + 1, s->depth - s->reduction, NodeCut);
         if (value <= s->alpha) return value;
-        if (s->at_root) root_best_changing(s->thread);
+        if (s->at_root) root_best_changing(s->worker);
     }
     const int value = search_child(s, s->alpha, s->beta, s->depth - s->reduction, s->node_type);
     if (s->reduction == 0 || value < s->beta) return value;
@@ -405,19 +406,19 @@ void stand_as_best(int value, int* best, uint16_t pv[]) {
 // ---- The root search ----
 
 // Each line of a MultiPV iteration takes a root move of its own.
-bool taken_by_earlier_line(int move, int line, int thread) {
+bool taken_by_earlier_line(int move, int line, worker_t* worker) {
     for (int k = 0; k < line; k++) {
-        if (SearchBest[thread][k].pv[0] == move) return true;
+        if (worker->best[k].pv[0] == move) return true;
     }
     return false;
 }
 
-void announce_root_move(int thread, int depth, int move, int index) {
-    search_root_t* root = &SearchRoot[thread];
+void announce_root_move(worker_t* worker, int depth, int move, int index) {
+    search_root_t* root = &worker->root;
     root->depth = depth;
     root->current_move = move;
     root->current_move_index = index;
-    search_update_root(thread);
+    search_update_root(worker);
 }
 
 // A root move's value as the list keeps it for ordering the next
@@ -431,14 +432,14 @@ int root_list_value(int value, int running_alpha, int alpha, int beta) {
 }
 
 void record_root_line(search_best_t* line, int move, int value, int alpha, int beta, int depth,
-                      const uint16_t pv[], int thread) {
+                      const uint16_t pv[], worker_t* worker) {
     line->move = move;
     line->value = value;
     line->bound = bound_of(value, alpha, beta);
     line->depth = depth;
     pv_cat(line->pv, pv, move);
     assert(pv_is_ok(line->pv));
-    search_update_best(thread);
+    search_update_best(worker);
 }
 
 // ---- The full-width search, step by step ----
@@ -459,11 +460,12 @@ struct node_t {
     bool in_check;
     uint16_t* pv;
     uint16_t child_pv[PvSize];
-    int thread;
+    worker_t* worker;
 };
 
 void start_node(node_t* node, board_t* board, int alpha, int beta, int depth, int height,
-                uint16_t pv[], int node_type, bool capture_extended, int trans_move, int thread) {
+                uint16_t pv[], int node_type, bool capture_extended, int trans_move,
+                worker_t* worker) {
     node->board = board;
     node->alpha = alpha;
     node->beta = beta;
@@ -472,22 +474,22 @@ void start_node(node_t* node, board_t* board, int alpha, int beta, int depth, in
     node->node_type = node_type;
     node->pv_node = node_type == NodePV;
     node->capture_extended = capture_extended;
-    node->prev = SearchCurrent[thread].last_move;
+    node->prev = worker->current.last_move;
     node->trans_move = trans_move;
     attack_set(&node->attack, board);
     node->in_check = attack_is_check(&node->attack);
     node->pv = pv;
-    node->thread = thread;
+    node->worker = worker;
 }
 
 // Depth spent: the quiescence search takes over. Its quiet checks are
 // counted from here, one ply further below a PV node.
 int enter_quiescence(board_t* board, int alpha, int beta, int height, uint16_t pv[], int node_type,
-                     int thread) {
-    search_current_t* current = &SearchCurrent[thread];
+                     worker_t* worker) {
+    search_current_t* current = &worker->current;
     current->qs_check_depth =
         node_type == NodePV ? -current->qs_check_plies : 1 - current->qs_check_plies;
-    return full_quiescence(board, alpha, beta, 0, height, pv, thread);
+    return full_quiescence(board, alpha, beta, 0, height, pv, worker);
 }
 
 // Null-move pruning: when the opponent, given a free move, still cannot
@@ -497,7 +499,7 @@ bool null_move_prunes(node_t* node, const probe_t* p, int* value) {
     const int depth = node->depth, beta = node->beta;
     if (!UseNull || node->node_type == NodePV || depth < NullDepthMin) return false;
     if (!null_move_allowed(node->board, p, node->in_check, depth, node->alpha, beta,
-                           node->thread)) {
+                           node->worker)) {
         return false;
     }
     const move_search_t s = {.board = node->board,
@@ -512,7 +514,7 @@ bool null_move_prunes(node_t* node, const probe_t* p, int* value) {
                              .at_root = false,
                              .capture_extended = false,
                              .pv = node->child_pv,
-                             .thread = node->thread};
+                             .worker = node->worker};
     undo_t undo;
     move_do_null(node->board, &undo);
     const int null_value = search_child(&s, s.alpha, s.beta, s.depth, s.node_type);
@@ -520,7 +522,7 @@ bool null_move_prunes(node_t* node, const probe_t* p, int* value) {
     if (null_value < beta) return false;
     *value = null_value > ValueEvalLimit ? ValueEvalLimit : null_value;
     trans_store(Trans, node->board->key, NoMove, depth, bound_of(*value, node->alpha, beta),
-                value_to_trans(*value, node->height), node->thread);
+                value_to_trans(*value, node->height), &node->worker->filled);
     return true;
 }
 
@@ -533,9 +535,9 @@ bool razoring_prunes(const node_t* node, int* value) {
         return false;
     }
     const int threshold = node->beta - RazorMarginPerPly * node->depth - RazorMargin;
-    if (eval(node->board, threshold - 1, threshold, node->thread) >= threshold) return false;
+    if (eval(node->board, threshold - 1, threshold, &node->worker->eval) >= threshold) return false;
     *value = full_quiescence(node->board, threshold - 1, threshold, 0, node->height, node->pv,
-                             node->thread);
+                             node->worker);
     return *value < threshold;
 }
 
@@ -544,13 +546,13 @@ bool razoring_prunes(const node_t* node, int* value) {
 void deepen_for_first_move(node_t* node) {
     const int half = node->depth / 2;
     const int value = full_search(node->board, node->alpha, node->beta, half, node->height,
-                                  node->child_pv, NodePV, false, node->thread);
+                                  node->child_pv, NodePV, false, node->worker);
     if (value <= node->alpha) {
         // Both shallow searches start from this node: the move that led
         // here is the previous move for each of them.
-        SearchCurrent[node->thread].last_move = node->prev;
+        node->worker->current.last_move = node->prev;
         full_search(node->board, -ValueMate, node->beta, half, node->height, node->child_pv, NodePV,
-                    false, node->thread);
+                    false, node->worker);
     }
     node->trans_move = node->child_pv[0];
 }
@@ -574,7 +576,7 @@ struct move_loop_t {
 
 void start_moves(move_loop_t* loop, const node_t* node) {
     sort_init(&loop->sort, node->board, &node->attack, node->height, node->trans_move, node->prev,
-              node->thread);
+              &node->worker->sort);
     loop->single_reply = node->in_check && loop->sort.list.size == 1;
     loop->low_depth = node->depth <= HistoryPruningDepthMax && !node->in_check;
     loop->best = ValueNone;
@@ -614,8 +616,7 @@ move_facts_t facts_of(int move, const node_t* node, const move_loop_t* loop) {
 bool history_prunes(const node_t* node, const move_loop_t* loop, const move_facts_t* f) {
     const int depth = node->depth;
     return !node->pv_node && loop->low_depth && !f->extended && loop->searched_count > depth &&
-           !f->passed &&
-           sort_move_value(&loop->sort, node->thread) < (HistoryValue * 2) / (depth + (depth & 1));
+           !f->passed && sort_move_value(&loop->sort) < (HistoryValue * 2) / (depth + (depth & 1));
 }
 
 // Move-count and futility pruning near the leaves: a quiet move past the
@@ -633,7 +634,7 @@ bool futility_prunes(const node_t* node, move_loop_t* loop, const move_facts_t* 
         int margin = FutilityMargin1;
         if (depth > 1) margin = FutilityMargin2 + ((depth & 1) != 0 ? FutilityOddDepthMargin : 0);
         loop->futility_value =
-            eval(node->board, loop->alpha - margin, loop->alpha, node->thread) + margin;
+            eval(node->board, loop->alpha - margin, loop->alpha, &node->worker->eval) + margin;
         loop->futility_known = true;
     }
     if (loop->futility_value > loop->alpha) return false;
@@ -676,7 +677,7 @@ int search_loop_move(node_t* node, move_loop_t* loop, const move_facts_t* f, int
                              .at_root = false,
                              .capture_extended = f->capture_extended,
                              .pv = node->child_pv,
-                             .thread = node->thread};
+                             .worker = node->worker};
     const int value = search_move(&s);
     if (loop->searched_count < MaxSearched) {
         loop->searched[loop->searched_count++] = static_cast<uint16_t>(f->move);
@@ -697,11 +698,11 @@ bool beta_cutoff(const node_t* node, move_loop_t* loop, int move, int value) {
         loop->alpha = value;
         return false;
     }
-    good_move(move, node->board, node->depth, node->height, node->thread);
+    good_move(move, node->board, node->depth, node->height, &node->worker->sort);
     update_cutoff_history(move, node->prev, node->board, loop->searched, loop->searched_count,
-                          node->depth, node->height, node->thread);
+                          node->depth, node->worker);
     trans_store(Trans, node->board->key, move, node->depth, BoundLower,
-                value_to_trans(value, node->height), node->thread);
+                value_to_trans(value, node->height), &node->worker->filled);
     return true;
 }
 
@@ -710,11 +711,11 @@ bool beta_cutoff(const node_t* node, move_loop_t* loop, int move, int value) {
 int node_result(const node_t* node, const move_loop_t* loop) {
     if (loop->best == ValueNone) return node->in_check ? node->height - ValueMate : ValueDraw;
     if (loop->best_move != NoMove) {
-        good_move(loop->best_move, node->board, node->depth, node->height, node->thread);
+        good_move(loop->best_move, node->board, node->depth, node->height, &node->worker->sort);
     }
     trans_store(Trans, node->board->key, loop->best_move, node->depth,
                 bound_of(loop->best, node->alpha, node->beta),
-                value_to_trans(loop->best, node->height), node->thread);
+                value_to_trans(loop->best, node->height), &node->worker->filled);
     return loop->best;
 }
 
@@ -723,7 +724,7 @@ int node_result(const node_t* node, const move_loop_t* loop) {
 int search_moves(node_t* node) {
     move_loop_t loop;
     start_moves(&loop, node);
-    for (int move; (move = sort_next(&loop.sort, node->thread)) != NoMove;) {
+    for (int move; (move = sort_next(&loop.sort)) != NoMove;) {
         const move_facts_t f = facts_of(move, node, &loop);
         if (history_prunes(node, &loop, &f) || futility_prunes(node, &loop, &f)) continue;
         const int reduction = late_move_reduction(node, &loop, &f);
@@ -740,8 +741,8 @@ int search_moves(node_t* node) {
 // value rather than capture, so the value is the best so far and may
 // raise alpha. True with *best set when that already decides the node: a
 // lone king stalemated in its corner, or a static value at beta (stored).
-bool stand_pat(board_t* board, int value, int alpha, int beta, int height, int thread, int* best,
-               int* running_alpha) {
+bool stand_pat(board_t* board, int value, int alpha, int beta, int height, worker_t* worker,
+               int* best, int* running_alpha) {
     if (corner_king_stalemated(board)) {
         *best = ValueDraw;
         return true;
@@ -750,7 +751,7 @@ bool stand_pat(board_t* board, int value, int alpha, int beta, int height, int t
     if (value > alpha) {
         if (value >= beta) {
             trans_store(Trans, board->key, NoMove, 0, BoundLower, value_to_trans(value, height),
-                        thread);
+                        &worker->filled);
             return true;
         }
         *running_alpha = value;
@@ -790,8 +791,8 @@ void search_full_settings() {
     DeltaMargin = option_get_int("Delta Margin");
 }
 
-void search_full_init(list_t* list, board_t* board, int thread) {
-    search_current_t* current = &SearchCurrent[thread];
+void search_full_init(list_t* list, board_t* board, worker_t* worker) {
+    search_current_t* current = &worker->current;
     current->qs_check_plies = option_get_int("Quiescence Check Plies");
     current->qs_check_depth = 1 - current->qs_check_plies;
 
@@ -799,16 +800,16 @@ void search_full_init(list_t* list, board_t* board, int thread) {
     list_sort(list);
     current->last_move = NoMove;
     const probe_t p = probe(board);
-    note_moves(list, board, 0, p.move, thread);
+    note_moves(list, board, 0, p.move, &worker->sort);
     list_sort(list);
 }
 
 int search_full_root(list_t* list, board_t* board, int alpha, int beta, int depth,
-                     root_search_t search_type, int thread) {
+                     root_search_t search_type, worker_t* worker) {
     assert(list_is_ok(list) && board != nullptr && depth_is_ok(depth));
-    search_count_root(thread);
-    const int line = SearchCurrent[thread].multipv_index;
-    search_best_t* best_line = &SearchBest[thread][line];
+    search_count_root(worker);
+    const int line = worker->current.multipv_index;
+    search_best_t* best_line = &worker->best[line];
     if (line == 0) {
         for (int i = 0; i < list->size; i++) list->values[i] = ValueNone;
     }
@@ -820,8 +821,8 @@ int search_full_root(list_t* list, board_t* board, int alpha, int beta, int dept
 
     for (int i = 0; i < list->size; i++) {
         const int move = list->moves[i];
-        if (taken_by_earlier_line(move, line, thread)) continue;
-        announce_root_move(thread, depth, move, i);
+        if (taken_by_earlier_line(move, line, worker)) continue;
+        announce_root_move(worker, depth, move, i);
 
         bool capture_extended;
         const int new_depth =
@@ -838,13 +839,13 @@ int search_full_root(list_t* list, board_t* board, int alpha, int beta, int dept
                                  .at_root = true,
                                  .capture_extended = capture_extended,
                                  .pv = pv,
-                                 .thread = thread};
+                                 .worker = worker};
         const int value = search_move(&s);
         list->values[i] = value_to_int16(root_list_value(value, running_alpha, alpha, beta));
 
         if (value <= best) continue;
         if (best == ValueNone || value > running_alpha) {
-            record_root_line(best_line, move, value, running_alpha, beta, depth, pv, thread);
+            record_root_line(best_line, move, value, running_alpha, beta, depth, pv, worker);
         }
         best = value;
         if (value > running_alpha) {
@@ -854,7 +855,7 @@ int search_full_root(list_t* list, board_t* board, int alpha, int beta, int dept
     }
 
     list_sort(list);
-    if (best > alpha && best < beta) pv_fill(best_line->pv, board, thread);
+    if (best > alpha && best < beta) pv_fill(best_line->pv, board, worker);
     return best;
 }
 
@@ -863,21 +864,21 @@ int search_full_root(list_t* list, board_t* board, int alpha, int beta, int dept
 // search for a first move (internal deepening), then the move loop with
 // its pruning decisions, reductions and re-search ladder, and the result.
 int full_search(board_t* board, int alpha, int beta, int depth, int height, uint16_t pv[],
-                int node_type, bool capture_extended, int thread) {
+                int node_type, bool capture_extended, worker_t* worker) {
     assert(depth_is_ok(depth));
-    if (depth < 1) return enter_quiescence(board, alpha, beta, height, pv, node_type, thread);
+    if (depth < 1) return enter_quiescence(board, alpha, beta, height, pv, node_type, worker);
 
     int value;
-    if (node_head(board, &alpha, &beta, height, pv, thread, &value)) return value;
+    if (node_head(board, &alpha, &beta, height, pv, worker, &value)) return value;
     probe_t p = probe(board);
     if (p.found && node_type != NodePV && trans_cutoff(&p, depth, height, alpha, beta, &value)) {
         return value;
     }
-    if (height > HeightMax - 2) return eval(board, alpha, beta, thread);
+    if (height > HeightMax - 2) return eval(board, alpha, beta, &worker->eval);
 
     node_t node;
     start_node(&node, board, alpha, beta, depth, height, pv, node_type, capture_extended, p.move,
-               thread);
+               worker);
     if (null_move_prunes(&node, &p, &value) || razoring_prunes(&node, &value)) return value;
     if (node.pv_node && depth >= DeepenDepthMin && node.trans_move == NoMove) {
         deepen_for_first_move(&node);
@@ -886,9 +887,9 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
 }
 
 int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, uint16_t pv[],
-                    int thread) {
+                    worker_t* worker) {
     int value;
-    if (node_head(board, &alpha, &beta, height, pv, thread, &value)) return value;
+    if (node_head(board, &alpha, &beta, height, pv, worker, &value)) return value;
 
     // The static value comes before the table: the parent asked for this
     // node's cluster only as it made the move, and the evaluation keeps the
@@ -900,7 +901,7 @@ int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, 
     const bool in_check = attack_is_check(&attack);
     const bool height_limit = height > HeightMax - 2;
     const int static_value =
-        in_check && !height_limit ? ValueNone : eval(board, alpha, beta, thread);
+        in_check && !height_limit ? ValueNone : eval(board, alpha, beta, &worker->eval);
 
     if (quiescence_cutoff(board, alpha, beta, height, &value)) return value;
     if (height_limit) return static_value;
@@ -910,14 +911,14 @@ int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, 
     int running_alpha = alpha;
     int delta_base = 0;
     if (!in_check) {
-        if (stand_pat(board, static_value, alpha, beta, height, thread, &best, &running_alpha)) {
+        if (stand_pat(board, static_value, alpha, beta, height, worker, &best, &running_alpha)) {
             return best;
         }
         if (UseDelta) delta_base = best + DeltaMargin;
     }
 
     sort_t sort;
-    sort_init_qs(&sort, board, &attack, SearchCurrent[thread].qs_check_depth <= depth);
+    sort_init_qs(&sort, board, &attack, worker->current.qs_check_depth <= depth);
     const bool null_window = beta == alpha + 1;
     int best_move = NoMove;
     uint16_t child_pv[PvSize];
@@ -934,7 +935,7 @@ int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, 
         undo_t undo;
         move_do(board, move, &undo);
         value =
-            -full_quiescence(board, -beta, -running_alpha, depth - 1, height + 1, child_pv, thread);
+            -full_quiescence(board, -beta, -running_alpha, depth - 1, height + 1, child_pv, worker);
         move_undo(board, move, &undo);
 
         if (value > best) {
@@ -950,16 +951,16 @@ int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, 
 
     if (best == ValueNone) return height - ValueMate;
     trans_store(Trans, board->key, best_move, 0, bound_of(best, alpha, beta),
-                value_to_trans(best, height), thread);
+                value_to_trans(best, height), &worker->filled);
     return best;
 }
 
-void pv_fill(const uint16_t pv[], board_t* board, int thread) {
+void pv_fill(const uint16_t pv[], board_t* board, worker_t* worker) {
     const int move = pv[0];
     if (move == NoMove || move == NullMove) return;
     undo_t undo;
     move_do(board, move, &undo);
-    pv_fill(pv + 1, board, thread);
+    pv_fill(pv + 1, board, worker);
     move_undo(board, move, &undo);
-    trans_store(Trans, board->key, move, PvFillDepth, 0, -ValueMate, thread);
+    trans_store(Trans, board->key, move, PvFillDepth, 0, -ValueMate, &worker->filled);
 }

@@ -6,6 +6,8 @@
 #include "board/board.h"
 #include "board/list.h"
 
+struct worker_t;
+
 constexpr int NodePV = 0;
 constexpr int NodeCut = 1;
 constexpr int NodeAll = -1;
@@ -14,7 +16,7 @@ constexpr int NodeAll = -1;
 // search thread runs.
 void search_full_settings();
 // Per-thread set-up: quiescence check plies and the first root order.
-void search_full_init(list_t* list, board_t* board, int thread);
+void search_full_init(list_t* list, board_t* board, worker_t* worker);
 // How the root searches its moves: for the best one (every move after the
 // first with a null window first, the window narrowing as moves improve it),
 // or for a value of every move (each with the whole window, as the first
@@ -23,12 +25,12 @@ void search_full_init(list_t* list, board_t* board, int thread);
 enum root_search_t { RootFindBest, RootValueEveryMove };
 
 int search_full_root(list_t* list, board_t* board, int alpha, int beta, int depth,
-                     root_search_t search_type, int thread);
+                     root_search_t search_type, worker_t* worker);
 int full_search(board_t* board, int alpha, int beta, int depth, int height, uint16_t pv[],
-                int node_type, bool capture_extended, int thread);
+                int node_type, bool capture_extended, worker_t* worker);
 int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, uint16_t pv[],
-                    int thread);
-void pv_fill(const uint16_t pv[], board_t* board, int thread);
+                    worker_t* worker);
+void pv_fill(const uint16_t pv[], board_t* board, worker_t* worker);
 
 // Reduction tables, exposed for inspection.
 int search_reduction(bool pv_node, int depth, int moves);

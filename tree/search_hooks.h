@@ -16,9 +16,11 @@
 // written where the jump is (abandon() in search/search.cpp).
 #pragma once
 
+struct worker_t;
+
 // The periodic check, every poll_interval nodes of a thread.
-void search_check(int thread);
+void search_check(worker_t* worker);
 // The root search starts a move, or finds that a move may become best.
-void search_update_root(int thread);
-// The root search has a new best line (SearchBest of the thread).
-void search_update_best(int thread);
+void search_update_root(worker_t* worker);
+// The root search has a new best line (the thread's best[multipv_index]).
+void search_update_best(worker_t* worker);

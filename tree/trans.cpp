@@ -10,7 +10,6 @@
 #endif
 
 #include "base/option.h"
-#include "base/send.h"
 #include "base/util.h"
 #include "board/move.h"
 
@@ -57,10 +56,6 @@ void write_entry(entry_t* entry, const fields_t& f) {
 void set_date(trans* table, int date) {
     table->date = date;
     for (int d = 0; d < 16; d++) table->date_age[d] = (date - d + 16) % 16;
-}
-
-void clear_counters(trans* table) {
-    for (trans_stats_t& stats : table->stats) stats.filled.clear();
 }
 
 // An empty entry has key 0 and depth 128, above every real depth (0 to 63,
@@ -117,7 +112,6 @@ void trans_init(trans* table) {
     table->entry_count = 0;
     table->index_mask = 0;
     set_date(table, 0);
-    clear_counters(table);
 }
 
 void trans_alloc(trans* table) {
@@ -126,7 +120,6 @@ void trans_alloc(trans* table) {
     table->entry_count = count;
     table->index_mask = count - 3 - 1;
     set_date(table, 0);
-    clear_counters(table);
 }
 
 void trans_free(trans* table) {
@@ -138,18 +131,13 @@ void trans_free(trans* table) {
 
 void trans_clear(trans* table) {
     set_date(table, 0);
-    clear_counters(table);
     empty_entries(table);
 }
 
-void trans_inc_date(trans* table) {
-    set_date(table, (table->date + 1) % 16);
-    clear_counters(table);
-}
+void trans_inc_date(trans* table) { set_date(table, (table->date + 1) % 16); }
 
 void trans_store(trans* table, uint64_t key, int move, int depth, int bound, int value,
-                 int thread) {
-    trans_stats_t* stats = &table->stats[thread];
+                 trans_counter_t* filled) {
     entry_t* entries = trans_cluster(table, key);
     const int stored_depth = depth & 0xFF;
 
@@ -162,7 +150,7 @@ void trans_store(trans* table, uint64_t key, int move, int depth, int bound, int
     for (int i = 0; i < TransClusterSize; i++) {
         fields_t f = read_entry(&entries[i]);
         if (f.key == key) {
-            if (f.date != table->date) stats->filled.inc();
+            if (f.date != table->date) filled->inc();
             if (f.depth > depth) {
                 // The deeper result stays; it only learns a move and is dated.
                 if (f.move == NoMove) f.move = move;
@@ -184,7 +172,7 @@ void trans_store(trans* table, uint64_t key, int move, int depth, int bound, int
         }
     }
 
-    if (best_date != table->date) stats->filled.inc();
+    if (best_date != table->date) filled->inc();
     const fields_t f = {key, move, stored_depth, table->date, bound, value};
     write_entry(&entries[best], f);
 }
@@ -204,14 +192,7 @@ bool trans_retrieve(const trans* table, uint64_t key, int* move, int* depth, int
     return false;
 }
 
-uint64_t trans_filled(const trans* table) {
-    uint64_t filled = 0;
-    for (const trans_stats_t& stats : table->stats) filled += stats.filled.get();
-    return filled;
-}
-
-void trans_stats(const trans* table) {
-    const double filled = static_cast<double>(trans_filled(table));
-    const double full = table->entry_count == 0 ? 0.0 : filled / table->entry_count * 1000.0;
-    send("info hashfull %.0f", full);
+double trans_hashfull(const trans* table, uint64_t filled) {
+    if (table->entry_count == 0) return 0.0;
+    return static_cast<double>(filled) / table->entry_count * 1000.0;
 }
