@@ -16,13 +16,6 @@
 
 namespace {
 
-int PieceActivityWeight;
-int KingSafetyWeight;
-int PassedPawnWeight;
-bool LazyEval;
-int lazy_eval_cutoff;
-int second_lazy_eval_cutoff;
-
 int MobUnit[2][256];
 int KingAttackUnit[256];
 
@@ -426,8 +419,8 @@ int blend(int opening, int endgame, int phase) {
 }
 
 bool lazy_exit(const board_t* board, int opening, int endgame, int phase, int alpha, int beta,
-               int margin, int* value) {
-    if (!LazyEval || board->piece_count[White] <= 3 || board->piece_count[Black] <= 3) return false;
+               bool lazy, int margin, int* value) {
+    if (!lazy || board->piece_count[White] <= 3 || board->piece_count[Black] <= 3) return false;
     int v = blend(opening, endgame, phase);
     if (board->side_to_move == Black) v = -v;
     if (v - margin >= beta || v + margin <= alpha) {
@@ -470,15 +463,16 @@ template <bool Explain> struct sums_t {
 
 template <bool Explain>
 int evaluate(const board_t* board, int alpha, int beta, eval_state_t* state, eval_terms_t* terms) {
+    const eval_settings_t* settings = &state->settings;
     pawn_prefetch(board, &state->pawns);
     material_info_t mat;
-    material_get_info(&mat, board, &state->materials);
+    material_get_info(&mat, board, &state->materials, &settings->material);
     // The pawn record is a table probe, often a cache miss, and the first
     // lazy exit comes before the pawn terms: it is read after that exit
     // unless the draw rules of this material need it sooner.
     pawn_info_t pawn{};
     const bool pawns_first = recog_scale_reads_pawns(&mat);
-    if (pawns_first) pawn_get_info(&pawn, board, &state->pawns);
+    if (pawns_first) pawn_get_info(&pawn, board, &state->pawns, settings->pawn_structure);
     sums_t<Explain> sums(terms);
     sums.add(&eval_terms_t::material, mat.opening, mat.endgame);
     sums.add(&eval_terms_t::pst, board->pst_opening, board->pst_endgame);
@@ -499,25 +493,25 @@ int evaluate(const board_t* board, int alpha, int beta, eval_state_t* state, eva
     sums.add(&eval_terms_t::pattern, pattern.opening, pattern.endgame);
 
     int value;
-    if (lazy_exit(board, sums.opening, sums.endgame, phase, alpha, beta, lazy_eval_cutoff,
-                  &value)) {
+    if (lazy_exit(board, sums.opening, sums.endgame, phase, alpha, beta, settings->lazy,
+                  settings->lazy_margin, &value)) {
         sums.note(&eval_terms_t::lazy_exit, 1);
         return sums.result(value);
     }
 
-    if (!pawns_first) pawn_get_info(&pawn, board, &state->pawns);
+    if (!pawns_first) pawn_get_info(&pawn, board, &state->pawns, settings->pawn_structure);
     sums.add(&eval_terms_t::pawn, pawn.opening, pawn.endgame);
     const int king = weighted(king_safety<White>(board, &mat), king_safety<Black>(board, &mat),
-                              KingSafetyWeight);
+                              settings->king_safety);
     sums.add(&eval_terms_t::king, king, 0);
     const score_t white_passed = passed_pawns<White>(board, &pawn);
     const score_t black_passed = passed_pawns<Black>(board, &pawn);
     sums.add(&eval_terms_t::passed,
-             weighted(white_passed.opening, black_passed.opening, PassedPawnWeight),
-             weighted(white_passed.endgame, black_passed.endgame, PassedPawnWeight));
+             weighted(white_passed.opening, black_passed.opening, settings->passed_pawns),
+             weighted(white_passed.endgame, black_passed.endgame, settings->passed_pawns));
 
-    if (lazy_exit(board, sums.opening, sums.endgame, phase, alpha, beta, second_lazy_eval_cutoff,
-                  &value)) {
+    if (lazy_exit(board, sums.opening, sums.endgame, phase, alpha, beta, settings->lazy,
+                  settings->lazy_mobility_margin, &value)) {
         sums.note(&eval_terms_t::lazy_exit, 2);
         return sums.result(value);
     }
@@ -525,8 +519,8 @@ int evaluate(const board_t* board, int alpha, int beta, eval_state_t* state, eva
     const score_t white_activity = activity<White>(board, &mat, &pawn);
     const score_t black_activity = activity<Black>(board, &mat, &pawn);
     sums.add(&eval_terms_t::activity,
-             weighted(white_activity.opening, black_activity.opening, PieceActivityWeight),
-             weighted(white_activity.endgame, black_activity.endgame, PieceActivityWeight));
+             weighted(white_activity.opening, black_activity.opening, settings->piece_activity),
+             weighted(white_activity.endgame, black_activity.endgame, settings->piece_activity));
 
     value = blend(sums.opening, sums.endgame, phase);
     sums.note(&eval_terms_t::blended, value);
@@ -548,17 +542,18 @@ int evaluate(const board_t* board, int alpha, int beta, eval_state_t* state, eva
 
 } // namespace
 
-void eval_parameter() {
-    PieceActivityWeight = option_get_weight("Piece Activity");
-    KingSafetyWeight = option_get_weight("King Safety");
-    PassedPawnWeight = option_get_weight("Passed Pawns");
-    LazyEval = option_get_bool("Vireo Lazy Eval");
-    lazy_eval_cutoff = option_get_int("Vireo Lazy Eval Margin");
-    second_lazy_eval_cutoff = option_get_int("Vireo Lazy Eval Mobility Margin");
+void eval_settings_read(eval_settings_t* settings) {
+    material_weights_read(&settings->material);
+    settings->pawn_structure = option_get_weight("Pawn Structure");
+    settings->piece_activity = option_get_weight("Piece Activity");
+    settings->king_safety = option_get_weight("King Safety");
+    settings->passed_pawns = option_get_weight("Passed Pawns");
+    settings->lazy = option_get_bool("Vireo Lazy Eval");
+    settings->lazy_margin = option_get_int("Vireo Lazy Eval Margin");
+    settings->lazy_mobility_margin = option_get_int("Vireo Lazy Eval Mobility Margin");
 }
 
 void eval_init() {
-    eval_parameter();
     for (int colour = 0; colour < ColourNb; colour++) {
         for (int piece = 0; piece < 256; piece++) MobUnit[colour][piece] = 0;
         const int opp = colour_opp(colour);

@@ -5,9 +5,24 @@
 #include "material.h"
 #include "pawn.h"
 
-// What one search thread's evaluation owns: its caches of pawn and
-// material records.
+// What the options set of the evaluation: the weights of its terms (256 is
+// 100 %) and its lazy exits. Read once per search.
+struct eval_settings_t {
+    material_weights_t material;
+    int pawn_structure;       // "Pawn Structure"
+    int piece_activity;       // "Piece Activity"
+    int king_safety;          // "King Safety"
+    int passed_pawns;         // "Passed Pawns"
+    bool lazy;                // "Vireo Lazy Eval"
+    int lazy_margin;          // "Vireo Lazy Eval Margin", before the pawn terms
+    int lazy_mobility_margin; // "Vireo Lazy Eval Mobility Margin", before piece activity
+};
+
+// What one search thread's evaluation works with: the settings of its
+// search, copied as it starts, and its own caches of pawn and material
+// records.
 struct eval_state_t {
+    eval_settings_t settings;
     pawn_cache_t pawns;
     material_cache_t materials;
 };
@@ -30,7 +45,7 @@ struct eval_terms_t {
 };
 
 void eval_init();
-void eval_parameter();
+void eval_settings_read(eval_settings_t* settings);
 // Allocates the caches, empty; eval_state_free gives them back.
 void eval_state_alloc(eval_state_t* state);
 void eval_state_free(eval_state_t* state);

@@ -22,7 +22,6 @@ int BitRev[256];
 
 namespace {
 
-int PawnStructureWeight;
 int Bonus[16];
 int RankBonus[16];
 int FileBonus[16];
@@ -180,10 +179,7 @@ void pawn_init_bit() {
     }
 }
 
-void pawn_parameter() { PawnStructureWeight = option_get_weight("Pawn Structure"); }
-
 void pawn_init() {
-    pawn_parameter();
     for (int i = 0; i < 16; i++) Bonus[i] = RankBonus[i] = FileBonus[i] = 0;
     Bonus[Rank4] = 26, Bonus[Rank5] = 77, Bonus[Rank6] = 154, Bonus[Rank7] = 256;
     RankBonus[Rank4] = 2, RankBonus[Rank5] = 4, RankBonus[Rank6] = 8, RankBonus[Rank7] = 20;
@@ -194,11 +190,11 @@ int quad(int low, int high, int rank) { return low + ((high - low) * Bonus[rank]
 
 bool quad_is_low(int rank) { return Bonus[rank] == 0; }
 
-void pawn_comp_info(pawn_info_t* info, const board_t* board) {
+void pawn_comp_info(pawn_info_t* info, const board_t* board, int weight) {
     const colour_score_t white = score_colour(board, White);
     const colour_score_t black = score_colour(board, Black);
-    info->opening = value_to_int16((white.opening - black.opening) * PawnStructureWeight / 256);
-    info->endgame = value_to_int16((white.endgame - black.endgame) * PawnStructureWeight / 256);
+    info->opening = value_to_int16((white.opening - black.opening) * weight / 256);
+    info->endgame = value_to_int16((white.endgame - black.endgame) * weight / 256);
     info->pawn_flags[White] = static_cast<uint8_t>(white.flags);
     info->pawn_flags[Black] = static_cast<uint8_t>(black.flags);
     info->passed_files[White] = static_cast<uint8_t>(white.passed);
@@ -207,7 +203,7 @@ void pawn_comp_info(pawn_info_t* info, const board_t* board) {
     info->lone_file_front[Black] = static_cast<uint8_t>(black.lone_front);
 }
 
-void pawn_get_info(pawn_info_t* info, const board_t* board, pawn_cache_t* cache) {
+void pawn_get_info(pawn_info_t* info, const board_t* board, pawn_cache_t* cache, int weight) {
     cache_get(cache, board->pawn_key, info,
-              [board](pawn_info_t* record) { pawn_comp_info(record, board); });
+              [board, weight](pawn_info_t* record) { pawn_comp_info(record, board, weight); });
 }

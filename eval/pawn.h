@@ -39,15 +39,17 @@ constexpr uint32_t PawnCacheSize = 16384;
 
 void pawn_init_bit();
 void pawn_init();
-void pawn_parameter();
-void pawn_get_info(pawn_info_t* info, const board_t* board, pawn_cache_t* cache);
+// The record of the board's pawns: the cache's, or one computed with the
+// weight of the pawn structure, 256 for 100 % (a record cached under
+// another weight stays until its slot is taken).
+void pawn_get_info(pawn_info_t* info, const board_t* board, pawn_cache_t* cache, int weight);
 // Starts loading the cache slot of the board's pawns, read a little later
 // by pawn_get_info, so that the work in between hides the cache miss.
 inline void pawn_prefetch(const board_t* board, const pawn_cache_t* cache) {
     __builtin_prefetch(cache_slot(cache, board->pawn_key));
 }
-// Computes the record without the table.
-void pawn_comp_info(pawn_info_t* info, const board_t* board);
+// Computes the record without the cache.
+void pawn_comp_info(pawn_info_t* info, const board_t* board, int weight);
 int quad(int low, int high, int rank);
 // Does quad() give `low` whatever `high`? So it does below the fourth rank.
 bool quad_is_low(int rank);

@@ -336,7 +336,7 @@ bool recog_scale_reads_pawns(const material_info_t* mat) {
 bool recog_draw(board_t* board, eval_state_t* state) {
     if (board->total_pieces > 4) return false;
     material_info_t mat;
-    material_get_info(&mat, board, &state->materials);
+    material_get_info(&mat, board, &state->materials, &state->settings.material);
     if ((mat.draw_flags & DrawCandidateFlag) == 0) return false;
 
     switch (mat.ending) {

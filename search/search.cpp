@@ -39,6 +39,10 @@ void (*InputService)() = nullptr;
 // The search's one lock, taken around best-line reporting.
 std::mutex CriticalSection;
 
+// The settings every thread copies as the search starts.
+search_settings_t Settings;
+eval_settings_t EvalSettings;
+
 // The moves of the first line last shown to the controller, to tell whether
 // the reply needs a line of its own.
 char FirstLineShown[PvStringSize];
@@ -126,6 +130,8 @@ void prepare_thread(worker_t* worker) {
     my_timer_reset(&current->timer);
     my_timer_start(&current->timer);
     sort_clear(&worker->sort);
+    worker->settings = Settings;
+    worker->eval.settings = EvalSettings;
     search_full_init(&worker->root.root_list, &current->board, worker);
 }
 
@@ -474,7 +480,8 @@ void run_search_control() {
 
     trans_inc_date(Trans);
     clear_filled();
-    search_full_settings();
+    search_settings_read(&Settings);
+    eval_settings_read(&EvalSettings);
     resume_threads();
     run_search(main_worker());
 

@@ -61,7 +61,6 @@ void init() {
     book_reopen();
     trans_alloc(Trans);
     pawn_init();
-    material_init();
     pst_init();
     eval_init();
     SearchInput->exit_requested = false;
@@ -104,11 +103,8 @@ void parse_setoption(char line[]) {
     } else if (name != nullptr && value == nullptr && option_is_button(name + 5)) {
         apply_option(name + 5);
     }
-    pawn_parameter();
-    material_parameter();
     book_reopen();
     pst_init();
-    eval_parameter();
     Chess960 = option_get_bool("UCI_Chess960");
 }
 

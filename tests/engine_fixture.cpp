@@ -15,6 +15,7 @@
 #include "base/util.h"
 #include "board/fen.h"
 #include "board/move.h"
+#include "eval/eval.h"
 #include "movegen/move_do.h"
 #include "movegen/move_gen.h"
 #include "search/search.h"
@@ -54,7 +55,11 @@ void engine_command(const std::string& line) {
 
 worker_t* engine_worker() { return search_worker(0); }
 
-eval_state_t* engine_eval() { return &engine_worker()->eval; }
+eval_state_t* engine_eval() {
+    eval_state_t* state = &engine_worker()->eval;
+    eval_settings_read(&state->settings);
+    return state;
+}
 
 void engine_setoption(const std::string& name, const std::string& value) {
     engine_command("setoption name " + name + " value " + value);

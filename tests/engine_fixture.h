@@ -23,8 +23,10 @@ void engine_reset_options();
 void engine_setoption(const std::string& name, const std::string& value);
 // Runs one command line through the command loop.
 void engine_command(const std::string& line);
-// The record of search thread 0, and its evaluation state: the tests
-// evaluate and search with the caches the engine's own searches use.
+// The record of search thread 0, and its evaluation state with the
+// evaluation's settings as the options hold them now (a search reads them
+// as it starts): the tests evaluate and search with the caches the
+// engine's own searches use.
 worker_t* engine_worker();
 eval_state_t* engine_eval();
 

@@ -455,8 +455,8 @@ TEST_F(EvalTest, DriverCombinesTheTerms) {
 
         material_info_t mat{};
         pawn_info_t pawn{};
-        material_comp_info(&mat, board.get());
-        pawn_comp_info(&pawn, board.get());
+        material_comp_info(&mat, board.get(), &engine_eval()->settings.material);
+        pawn_comp_info(&pawn, board.get(), engine_eval()->settings.pawn_structure);
         EXPECT_EQ(terms.material[0], mat.opening);
         EXPECT_EQ(terms.material[1], mat.endgame);
         EXPECT_EQ(terms.phase, mat.phase);
@@ -659,8 +659,8 @@ void check_colour_flip(const std::string& fen, const std::string& flipped) {
     ASSERT_EQ(board_fen(other.get()), flip_colours(board_fen(board.get())));
 
     material_info_t a{}, b{};
-    material_comp_info(&a, board.get());
-    material_comp_info(&b, other.get());
+    material_comp_info(&a, board.get(), &engine_eval()->settings.material);
+    material_comp_info(&b, other.get(), &engine_eval()->settings.material);
     EXPECT_EQ(b.ending, flipped_ending(a.ending));
     EXPECT_EQ(b.draw_flags, a.draw_flags);
     EXPECT_EQ(b.side_flags[White], a.side_flags[Black]);
@@ -672,8 +672,8 @@ void check_colour_flip(const std::string& fen, const std::string& flipped) {
     EXPECT_EQ(b.endgame, -a.endgame);
 
     pawn_info_t p{}, q{};
-    pawn_comp_info(&p, board.get());
-    pawn_comp_info(&q, other.get());
+    pawn_comp_info(&p, board.get(), engine_eval()->settings.pawn_structure);
+    pawn_comp_info(&q, other.get(), engine_eval()->settings.pawn_structure);
     EXPECT_EQ(q.opening, -p.opening);
     EXPECT_EQ(q.endgame, -p.endgame);
     for (int c = 0; c < 2; c++) {
@@ -740,8 +740,8 @@ TEST_F(EvalTest, FileSymmetry) {
         checked++;
 
         pawn_info_t p{}, q{};
-        pawn_comp_info(&p, board.get());
-        pawn_comp_info(&q, other.get());
+        pawn_comp_info(&p, board.get(), engine_eval()->settings.pawn_structure);
+        pawn_comp_info(&q, other.get(), engine_eval()->settings.pawn_structure);
         EXPECT_EQ(q.opening, p.opening);
         EXPECT_EQ(q.endgame, p.endgame);
         for (int c = 0; c < 2; c++) {

@@ -20,8 +20,8 @@ std::vector<int> scales(const std::string& fen) {
     const auto board = board_load(fen);
     material_info_t mat{};
     pawn_info_t pawn{};
-    material_comp_info(&mat, board.get());
-    pawn_comp_info(&pawn, board.get());
+    material_comp_info(&mat, board.get(), &engine_eval()->settings.material);
+    pawn_comp_info(&pawn, board.get(), engine_eval()->settings.pawn_structure);
     int scale[2] = {mat.scale[White], mat.scale[Black]};
     recog_scale(board.get(), &mat, &pawn, scale);
     return {scale[White], scale[Black]};
@@ -317,8 +317,8 @@ TEST(RecogScale, ReadsThePawnRecordOnlyWhereItSaysSo) {
         const auto board = board_load(fen);
         material_info_t mat{};
         pawn_info_t pawn{};
-        material_comp_info(&mat, board.get());
-        pawn_comp_info(&pawn, board.get());
+        material_comp_info(&mat, board.get(), &engine_eval()->settings.material);
+        pawn_comp_info(&pawn, board.get(), engine_eval()->settings.pawn_structure);
         if (recog_scale_reads_pawns(&mat)) {
             reading++;
             continue;

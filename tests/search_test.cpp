@@ -27,9 +27,11 @@ class SearchTest : public ::testing::Test {
     void SetUp() override {
         engine_command("ucinewgame");
         search_clear();
-        search_full_settings();
-        search_current_t* current = &engine_worker()->current;
-        current->qs_check_plies = 1;
+        worker_t* worker = engine_worker();
+        search_settings_read(&worker->settings);
+        worker->settings.qs_check_plies = 1;
+        eval_settings_read(&worker->eval.settings);
+        search_current_t* current = &worker->current;
         current->qs_check_depth = 0;
         current->last_move = NoMove;
         current->multipv_index = 0;

@@ -38,6 +38,7 @@ int main(int argc, char* argv[]) {
     board_from_fen(&board, argv[1]);
     static eval_state_t state;
     eval_state_alloc(&state);
+    eval_settings_read(&state.settings);
     eval_terms_t terms;
     const int score = eval_explain(&board, &state, &terms);
 

@@ -26,16 +26,6 @@
 
 namespace {
 
-// Settings shared by all threads, loaded before a search starts.
-bool UseNull, UseNullEval;
-int NullReduction;
-bool UseHistory;
-int HistoryValue;
-bool UseFutility;
-int FutilityMargin1, FutilityMargin2;
-bool UseDelta;
-int DeltaMargin;
-
 // ---- The tuning numbers of the search ----
 
 // Extensions: a check or (at a PV node) a capture is extended unless the
@@ -290,18 +280,21 @@ bool trans_cutoff(probe_t* p, int depth, int height, int alpha, int beta, int* v
 }
 
 // The depth of the null move's search below a node of this depth.
-int null_depth(int depth) { return depth - NullReduction - depth / NullDepthDivisor; }
+int null_depth(const search_settings_t* settings, int depth) {
+    return depth - settings->null_reduction - depth / NullDepthDivisor;
+}
 
 bool null_move_allowed(const board_t* board, const probe_t* p, bool in_check, int depth, int alpha,
                        int beta, worker_t* worker) {
-    const int reduced = null_depth(depth);
+    const search_settings_t* settings = &worker->settings;
+    const int reduced = null_depth(settings, depth);
     if (p->move != NoMove && (p->bound & BoundUpper) != 0 && p->depth >= reduced &&
         p->value < beta) {
         return false;
     }
     if (in_check || value_is_mate(beta)) return false;
     if (board->piece_count[board->side_to_move] == 1) return false;
-    if (UseNullEval && depth > NullReduction + 1 &&
+    if (settings->null_move_fail_high && depth > settings->null_reduction + 1 &&
         eval(board, alpha, beta, &worker->eval) < beta) {
         return false;
     }
@@ -487,8 +480,8 @@ void start_node(node_t* node, board_t* board, int alpha, int beta, int depth, in
 int enter_quiescence(board_t* board, int alpha, int beta, int height, uint16_t pv[], int node_type,
                      worker_t* worker) {
     search_current_t* current = &worker->current;
-    current->qs_check_depth =
-        node_type == NodePV ? -current->qs_check_plies : 1 - current->qs_check_plies;
+    const int plies = worker->settings.qs_check_plies;
+    current->qs_check_depth = node_type == NodePV ? -plies : 1 - plies;
     return full_quiescence(board, alpha, beta, 0, height, pv, worker);
 }
 
@@ -497,7 +490,8 @@ int enter_quiescence(board_t* board, int alpha, int beta, int height, uint16_t p
 // set (and stored) when it does.
 bool null_move_prunes(node_t* node, const probe_t* p, int* value) {
     const int depth = node->depth, beta = node->beta;
-    if (!UseNull || node->node_type == NodePV || depth < NullDepthMin) return false;
+    const search_settings_t* settings = &node->worker->settings;
+    if (!settings->null_move || node->node_type == NodePV || depth < NullDepthMin) return false;
     if (!null_move_allowed(node->board, p, node->in_check, depth, node->alpha, beta,
                            node->worker)) {
         return false;
@@ -506,7 +500,7 @@ bool null_move_prunes(node_t* node, const probe_t* p, int* value) {
                              .move = NoMove,
                              .alpha = beta - 1,
                              .beta = beta,
-                             .depth = null_depth(depth),
+                             .depth = null_depth(settings, depth),
                              .reduction = 0,
                              .height = node->height + 1,
                              .node_type = -node->node_type,
@@ -616,7 +610,9 @@ move_facts_t facts_of(int move, const node_t* node, const move_loop_t* loop) {
 bool history_prunes(const node_t* node, const move_loop_t* loop, const move_facts_t* f) {
     const int depth = node->depth;
     return !node->pv_node && loop->low_depth && !f->extended && loop->searched_count > depth &&
-           !f->passed && sort_move_value(&loop->sort) < (HistoryValue * 2) / (depth + (depth & 1));
+           !f->passed &&
+           sort_move_value(&loop->sort) <
+               (node->worker->settings.history_threshold * 2) / (depth + (depth & 1));
 }
 
 // Move-count and futility pruning near the leaves: a quiet move past the
@@ -624,15 +620,19 @@ bool history_prunes(const node_t* node, const move_loop_t* loop, const move_fact
 // cannot reach alpha (that value then stands as the best so far).
 bool futility_prunes(const node_t* node, move_loop_t* loop, const move_facts_t* f) {
     const int depth = node->depth;
-    if (!UseFutility || node->pv_node || depth > FutilityDepthMax || f->extended ||
+    const search_settings_t* settings = &node->worker->settings;
+    if (!settings->futility || node->pv_node || depth > FutilityDepthMax || f->extended ||
         node->in_check || f->tactical || f->passed) {
         return false;
     }
     if (loop->quiet_count >= MoveCountLimit[depth]) return true;
     loop->quiet_count++;
     if (!loop->futility_known) {
-        int margin = FutilityMargin1;
-        if (depth > 1) margin = FutilityMargin2 + ((depth & 1) != 0 ? FutilityOddDepthMargin : 0);
+        int margin = settings->futility_margin;
+        if (depth > 1) {
+            margin =
+                settings->futility_margin_deep + ((depth & 1) != 0 ? FutilityOddDepthMargin : 0);
+        }
         loop->futility_value =
             eval(node->board, loop->alpha - margin, loop->alpha, &node->worker->eval) + margin;
         loop->futility_known = true;
@@ -648,8 +648,8 @@ bool futility_prunes(const node_t* node, move_loop_t* loop, const move_facts_t* 
 // has qualified, and by half as much.
 int late_move_reduction(const node_t* node, move_loop_t* loop, const move_facts_t* f) {
     const int depth = node->depth, searched = loop->searched_count;
-    if (!UseHistory || f->extended || node->in_check || searched < ReductionMovesMin ||
-        depth < ReductionDepthMin || f->passed) {
+    if (!node->worker->settings.late_move_reductions || f->extended || node->in_check ||
+        searched < ReductionMovesMin || depth < ReductionDepthMin || f->passed) {
         return 0;
     }
     if (f->tactical && !loop->tactical_reducible) return 0;
@@ -775,26 +775,24 @@ int search_reduction(bool pv_node, int depth, int moves) {
     return QuietReduction.plies[pv_node][depth][moves];
 }
 
-void search_full_settings() {
-    read_three_way("NullMove Pruning", &UseNull, &UseNullEval);
-    NullReduction = option_get_int("NullMove Reduction");
+void search_settings_read(search_settings_t* settings) {
+    read_three_way("NullMove Pruning", &settings->null_move, &settings->null_move_fail_high);
+    settings->null_reduction = option_get_int("NullMove Reduction");
     // "Verification Search" and "Verification Reduction" are listed
     // options that no rule of the search reads.
-
-    UseHistory = option_get_bool("History Pruning");
-    HistoryValue = (option_get_int("History Threshold") * HistoryMax + 50) / 100;
-
-    UseFutility = option_get_bool("Futility Pruning");
-    FutilityMargin1 = option_get_int("Futility Margin");
-    FutilityMargin2 = option_get_int("Extended Futility Margin");
-    UseDelta = option_get_bool("Delta Pruning");
-    DeltaMargin = option_get_int("Delta Margin");
+    settings->late_move_reductions = option_get_bool("History Pruning");
+    settings->history_threshold = (option_get_int("History Threshold") * HistoryMax + 50) / 100;
+    settings->futility = option_get_bool("Futility Pruning");
+    settings->futility_margin = option_get_int("Futility Margin");
+    settings->futility_margin_deep = option_get_int("Extended Futility Margin");
+    settings->delta = option_get_bool("Delta Pruning");
+    settings->delta_margin = option_get_int("Delta Margin");
+    settings->qs_check_plies = option_get_int("Quiescence Check Plies");
 }
 
 void search_full_init(list_t* list, board_t* board, worker_t* worker) {
     search_current_t* current = &worker->current;
-    current->qs_check_plies = option_get_int("Quiescence Check Plies");
-    current->qs_check_depth = 1 - current->qs_check_plies;
+    current->qs_check_depth = 1 - worker->settings.qs_check_plies;
 
     list_note(list);
     list_sort(list);
@@ -914,7 +912,7 @@ int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, 
         if (stand_pat(board, static_value, alpha, beta, height, worker, &best, &running_alpha)) {
             return best;
         }
-        if (UseDelta) delta_base = best + DeltaMargin;
+        if (worker->settings.delta) delta_base = best + worker->settings.delta_margin;
     }
 
     sort_t sort;
@@ -925,7 +923,7 @@ int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, 
 
     for (int move; (move = sort_next_qs(&sort)) != NoMove;) {
         int optimistic;
-        if (UseDelta && null_window && !in_check &&
+        if (worker->settings.delta && null_window && !in_check &&
             delta_prunable(move, board, delta_base, running_alpha, &optimistic)) {
             stand_as_best(optimistic, &best, pv);
             continue;

@@ -18,6 +18,7 @@
 #include "board/list.h"
 #include "board/pv.h"
 #include "eval/eval.h"
+#include "search_full.h"
 #include "search_hooks.h"
 #include "sort.h"
 #include "trans.h"
@@ -67,7 +68,6 @@ struct search_current_t {
     my_timer_t timer;
     int max_height;
     int multipv_index;
-    int qs_check_plies;
     int qs_check_depth;
     int last_move;
     std::atomic<int64_t> nodes;
@@ -92,6 +92,7 @@ struct worker_t {
     search_root_t root;
     search_current_t current;
     search_best_t best[MultiPVMax];
+    search_settings_t settings; // the search's, copied as it starts
     sort_tables_t sort;
     eval_state_t eval;
     // The table entries this thread has filled in this search; thread 0
