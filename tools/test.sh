@@ -19,7 +19,7 @@ case "${CI:-}" in
     *) ci=0 ;;
 esac
 
-packages="cmake make g++ g++-multilib googletest libgtest-dev python3 stockfish"
+packages="cmake make g++ googletest libgtest-dev python3 stockfish"
 install_packages() {
     local missing=()
     for p in $packages; do
@@ -32,7 +32,22 @@ install_packages() {
     $sudo apt-get update -qq || true
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
-if ! install_packages; then
+# The 32-bit libraries of the installed g++'s own version and the 32-bit
+# kernel headers: Debian's g++-multilib, which would bring both, cannot
+# stand beside a cross compiler (installing one removes the other, and the
+# ARM tree needs one), g++-12-multilib and linux-libc-dev:i386 can.
+add_i386_architecture() {
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386
+}
+multilib_packages() {
+    local major
+    major=$(g++ -dumpversion 2>/dev/null | cut -d. -f1)
+    echo "g++${major:+-$major}-multilib linux-libc-dev:i386"
+}
+if ! install_packages || ! add_i386_architecture ||
+    ! packages=$(multilib_packages) install_packages; then
     # Outside CI the run goes on with what the machine has: whatever is
     # missing shows as skipped tests or failed builds.
     echo "package installation failed"
@@ -149,8 +164,18 @@ has_32bit_compiler() {
         "${CXX:-c++}" -m32 -x c++ - -o /dev/null >/dev/null 2>&1
 }
 
+# A tree configured before the 32-bit compiler came must have found it now.
+check_32bit_programs() { # dir
+    has_32bit_compiler || return 0
+    [ -x "build/$1/vireo_sse2" ] && [ -x "build/$1/vireo" ] ||
+        fail "$1: a 32-bit compiler is present but vireo_sse2 and vireo were not built"
+}
+
 mkdir -p build/windows
-if pgo=1 configure_and_build release all; then run_ctest release; fi
+if pgo=1 configure_and_build release all; then
+    check_32bit_programs release
+    run_ctest release
+fi
 if configure_and_build asan all -DVIREO_SANITIZE=address,undefined; then
     run_ctest asan -E "e2e\.test_(game|stockfish_perft|perft_suite|bench)\."
 fi
@@ -171,9 +196,6 @@ fi
 # MinGW-w64 (the trees of `make windows`) and tested end to end under Wine
 # (tests/wine). 32-bit Wine comes from the i386 architecture.
 install_windows_packages() {
-    local sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386
     packages="g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix wine wine64 wine32:i386" \
         install_packages
 }
