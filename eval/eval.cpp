@@ -432,6 +432,13 @@ bool lazy_exit(const board_t* board, int opening, int endgame, int phase, int al
     return false;
 }
 
+// A bishop ending with the bishops on squares of opposite colours.
+bool opposite_bishops(const board_t* board, const material_info_t* mat) {
+    if ((mat->draw_flags & BishopEndingFlag) == 0) return false;
+    const int a = board->piece_list[White][1], b = board->piece_list[Black][1];
+    return ((a ^ (a >> 4) ^ b ^ (b >> 4)) & 1) != 0;
+}
+
 int weighted(int white, int black, int weight) { return (white - black) * weight / 256; }
 
 // The running sums of one evaluation and the record the explanation tool
@@ -525,14 +532,11 @@ int evaluate(const board_t* board, int alpha, int beta, eval_state_t* state, eva
     value = blend(sums.opening, sums.endgame, phase);
     sums.note(&eval_terms_t::blended, value);
 
-    if ((mat.draw_flags & BishopEndingFlag) != 0) {
-        const int a = board->piece_list[White][1], b = board->piece_list[Black][1];
-        if (((a ^ (a >> 4) ^ b ^ (b >> 4)) & 1) != 0) {
-            for (int& s : scale) {
-                if (s == 16) s = 8;
-            }
-            sums.note_scale(scale);
+    if (opposite_bishops(board, &mat)) {
+        for (int& s : scale) {
+            if (s == 16) s = 8;
         }
+        sums.note_scale(scale);
     }
     if (value > 0) value = value * scale[White] / 16;
     if (value < 0) value = value * scale[Black] / 16;

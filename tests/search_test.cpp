@@ -26,7 +26,7 @@ class SearchTest : public ::testing::Test {
   protected:
     void SetUp() override {
         engine_command("ucinewgame");
-        search_clear();
+        worker_clear(engine_worker());
         worker_t* worker = engine_worker();
         search_settings_read(&worker->settings);
         worker->settings.qs_check_plies = 1;
@@ -136,7 +136,6 @@ TEST_F(SearchTest, MateScoresCountFromTheRoot) {
     // Mate in one at the root: the root search reports it as mate in 1.
     auto board = board_load("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1");
     list_t list;
-    SearchInput->multipv_last = 0;
     gen_legal_moves(&list, board.get());
     search_full_init(&list, board.get(), engine_worker());
     const int value = search_full_root(&list, board.get(), -ValueMate, ValueMate, 2,
@@ -152,7 +151,6 @@ TEST_F(SearchTest, MateScoresCountFromTheRoot) {
 TEST_F(SearchTest, PrincipalVariationIsWrittenBackIntoTheTable) {
     auto board = board_load("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
     list_t list;
-    SearchInput->multipv_last = 0;
     gen_legal_moves(&list, board.get());
     search_full_init(&list, board.get(), engine_worker());
     const int value = search_full_root(&list, board.get(), -ValueMate, ValueMate, 3,

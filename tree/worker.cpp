@@ -33,7 +33,8 @@ void clear_root(search_root_t* root) {
     root->easy_move = root->limit_reached = false;
 }
 
-void clear_figures(search_current_t* current) {
+void clear_current(search_current_t* current) {
+    current->multipv_index = 0;
     current->max_height = 0;
     current->nodes = 0;
     current->time = 0.0;
@@ -43,10 +44,19 @@ void clear_figures(search_current_t* current) {
 
 } // namespace
 
+void worker_update_figures(worker_t* worker) {
+    search_current_t* current = &worker->current;
+    const double time = my_timer_elapsed_real(&current->timer);
+    current->time.store(time, std::memory_order_relaxed);
+    const double nps = time >= 1.0 ? static_cast<double>(worker_nodes(worker)) / time : 0.0;
+    current->speed.store(nps, std::memory_order_relaxed);
+    current->cpu_usage.store(my_timer_cpu_usage(&current->timer), std::memory_order_relaxed);
+}
+
 void worker_clear(worker_t* worker) {
     clear_info(&worker->info);
     clear_root(&worker->root);
-    clear_figures(&worker->current);
+    clear_current(&worker->current);
     for (search_best_t& best : worker->best) {
         best.move = best.value = best.bound = best.depth = 0;
         best.pv[0] = NoMove;

@@ -112,13 +112,28 @@ bool height_is_ok(int height);
 void worker_alloc(worker_t* worker, int id);
 void worker_free(worker_t* worker);
 // Resets what a search starts from: the interruption state, the root's
-// flags, the figures and every best line (a search that finds no legal
-// move replies from line 0, which must not hold an old move).
+// flags, the line in search and the figures, and every best line (a search
+// that finds no legal move replies from line 0, which must not hold an old
+// move).
 void worker_clear(worker_t* worker);
 
 inline int64_t worker_nodes(const worker_t* worker) {
     return worker->current.nodes.load(std::memory_order_relaxed);
 }
+// The thread's figures as last brought up to date: seconds since its
+// search started, nodes per second (0 in the first second), and its share
+// of a processor.
+inline double worker_time(const worker_t* worker) {
+    return worker->current.time.load(std::memory_order_relaxed);
+}
+inline double worker_speed(const worker_t* worker) {
+    return worker->current.speed.load(std::memory_order_relaxed);
+}
+inline double worker_cpu_usage(const worker_t* worker) {
+    return worker->current.cpu_usage.load(std::memory_order_relaxed);
+}
+// Brings them up to date from the thread's timer and node count.
+void worker_update_figures(worker_t* worker);
 
 // Counts a node and calls the periodic check every poll_interval nodes.
 inline void worker_count_node(worker_t* worker, int height) {
