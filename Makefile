@@ -11,6 +11,10 @@
 #                              cross-built with MinGW-w64 (one tree each under
 #                              build/windows/, toolchain files in cmake/),
 #                              in build/windows/
+#   make arm                   vireo_arm64, cross-built for 64-bit ARM Linux
+#                              and Android with Debian's AArch64 compiler
+#                              (tree build/arm/arm64, toolchain file
+#                              cmake/linux-arm64.cmake), in build/arm/
 #   make clean                 removes what this file built
 #
 # A compiler given on the command line or in the environment gets a build
@@ -26,7 +30,7 @@ endif
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 PGO_BUILD := bash tools/pgo.sh $(BUILD)
 
-.PHONY: all exe windows windows-x64 windows-sse2 windows-generic clean
+.PHONY: all exe windows windows-x64 windows-sse2 windows-generic arm arm-arm64 clean
 
 ifeq ($(EXE),)
 all:
@@ -40,15 +44,29 @@ exe:
 	mkdir -p "$(dir $(EXE))"
 	cp $(BUILD)/vireo_x64 "$(EXE)"
 
+# A cross-built program: $(call cross_build,FOLDER,ARCH,TOOLCHAIN FILE)
+# configures and builds the tree FOLDER/ARCH and installs its program in
+# FOLDER.
+define cross_build
+	cmake -S . -B $(1)/$(2) -DCMAKE_BUILD_TYPE=Release -DVIREO_TESTS=OFF \
+	      -DCMAKE_TOOLCHAIN_FILE=$(3)
+	cmake --build $(1)/$(2) -j $(JOBS)
+	cmake --install $(1)/$(2) --prefix "$(CURDIR)/$(1)"
+endef
+
 WINDOWS_TARGETS := windows-x64 windows-sse2 windows-generic
 
 windows: $(WINDOWS_TARGETS)
 
 $(WINDOWS_TARGETS): windows-%:
-	cmake -S . -B build/windows/$* -DCMAKE_BUILD_TYPE=Release -DVIREO_TESTS=OFF \
-	      -DCMAKE_TOOLCHAIN_FILE=cmake/windows-$*.cmake
-	cmake --build build/windows/$* -j $(JOBS)
-	cmake --install build/windows/$* --prefix "$(CURDIR)/build/windows"
+	$(call cross_build,build/windows,$*,cmake/windows-$*.cmake)
+
+ARM_TARGETS := arm-arm64
+
+arm: $(ARM_TARGETS)
+
+$(ARM_TARGETS): arm-%:
+	$(call cross_build,build/arm,$*,cmake/linux-$*.cmake)
 
 clean:
-	rm -rf build/make build/make-* build/windows
+	rm -rf build/make build/make-* build/windows build/arm

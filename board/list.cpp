@@ -40,10 +40,24 @@ void insertion_sort(list_t* list) {
     }
 }
 
+// The rank count below is built where the processor has vector compares:
+// SSE2 on x86, NEON on 64-bit ARM.
+#if defined(__SSE2__) || (defined(__aarch64__) && defined(__ARM_NEON))
+#define VIREO_RANK_SORT
+
+// The ranks are counted for RankLanes entries at once: one vector compare
+// of theirs against each key in turn. Below RankSortMin entries the
+// insertion sort is the quicker one: on x86, timed on the lists of a search
+// (most capture lists are shorter); on ARM, counted in instructions run on
+// the bench's lists, where AArch64's 32 vector registers hold the counts of
+// twice as many entries.
 #ifdef __SSE2__
-// The ranks are counted for this many entries at once: one vector compare
-// of theirs against each key in turn.
 constexpr int RankLanes = 4;
+constexpr int RankSortMin = 9;
+#else
+constexpr int RankLanes = 8;
+constexpr int RankSortMin = 12;
+#endif
 
 // Each entry's place is the number of entries that go before it: those of
 // higher value and those of equal value earlier in the list. With the
@@ -76,18 +90,15 @@ void rank_sort(list_t* list) {
         }
     }
 }
-
-// On the lists of a search, the insertion sort is the quicker one below
-// nine entries (most capture lists). Where the compares must be made one at
-// a time it is always the quicker, and the only one built.
-constexpr int RankSortMin = 9;
 #endif
 
 } // namespace
 
 void list_sort(list_t* list) {
     assert(list_is_ok(list));
-#ifdef __SSE2__
+    // Where the compares must be made one at a time, the insertion sort is
+    // always the quicker, and the only one built.
+#ifdef VIREO_RANK_SORT
     if (list->size >= RankSortMin) {
         rank_sort(list);
         return;

@@ -323,8 +323,18 @@ void parse_go(char line[]) {
     if (!ReplyWithheld) search_send_reply();
 }
 
+// The name a GUI lists: a 64-bit program adds the processor it is built
+// for, as its file name does.
+const char* id_name() {
+#ifdef __aarch64__
+    return "id name Vireo II 280513_arm64";
+#else
+    return sizeof(void*) == 8 ? "id name Vireo II 280513_x64" : "id name Vireo II 280513";
+#endif
+}
+
 void uci() {
-    send(sizeof(void*) == 8 ? "id name Vireo II 280513_x64" : "id name Vireo II 280513");
+    send(id_name());
     send("id author Quenlit");
     option_list();
     send("uciok");

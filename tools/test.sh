@@ -3,14 +3,16 @@
 #
 # Trees (under build/): release (the three deliverables, tools and all
 # tests), asan (address and undefined-behaviour sanitizers), tsan (thread
-# sanitizer), sse2 (the 32-bit build) and windows/x64, windows/sse2 and
-# windows/generic (the Windows programs, tested under Wine). Every test case
+# sanitizer), sse2 (the 32-bit build), windows/x64, windows/sse2 and
+# windows/generic (the Windows programs, tested under Wine) and arm/arm64
+# (the 64-bit ARM program, tested under QEMU). Every test case
 # counts once: the last line reads "N passed, N failed", then ", N skipped"
 # when a test skipped, with the skipped tests (and why) listed above it. A
 # test skips only when the machine lacks something it needs (the referee
 # stockfish, the reference data in ../shared beside the checkout, a 32-bit
-# compiler, the MinGW-w64 cross compilers and Wine); with CI=true such a
-# lack is a failure that says what is missing.
+# compiler, the MinGW-w64 cross compilers and Wine, the AArch64 cross
+# compiler and QEMU); with CI=true such a lack is a failure that says what
+# is missing.
 set -u
 cd "$(dirname "$0")/.."
 
@@ -171,7 +173,7 @@ check_32bit_programs() { # dir
         fail "$1: a 32-bit compiler is present but vireo_sse2 and vireo were not built"
 }
 
-mkdir -p build/windows
+mkdir -p build/windows build/arm
 if pgo=1 configure_and_build release all; then
     check_32bit_programs release
     run_ctest release
@@ -220,6 +222,25 @@ x64 vireo_x64.exe x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix wine64
 sse2 vireo_sse2.exe i686-w64-mingw32-g++-posix g++-mingw-w64-i686-posix wine32:i386
 generic vireo.exe i686-w64-mingw32-g++-posix g++-mingw-w64-i686-posix wine32:i386
 EOF
+
+# ARM: vireo_arm64 cross-built with Debian's AArch64 compiler (the tree of
+# `make arm`); its unit tests and a pick of the end-to-end tests run it
+# under QEMU's user-mode emulator (tests/qemu).
+packages="g++-aarch64-linux-gnu qemu-user-static" install_packages ||
+    echo "installing the AArch64 cross compiler and QEMU failed"
+arm_missing() {
+    command -v aarch64-linux-gnu-g++ >/dev/null ||
+        { echo "aarch64-linux-gnu-g++ is not installed (package g++-aarch64-linux-gnu)"; return; }
+    command -v qemu-aarch64-static >/dev/null ||
+        echo "qemu-aarch64-static is not installed (package qemu-user-static)"
+}
+missing=$(arm_missing)
+if [ -n "$missing" ]; then
+    skip_or_fail "the ARM tree and its tests under QEMU" "$missing"
+elif configure_and_build arm/arm64 all -DVIREO_TESTS=ON \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/linux-arm64.cmake; then
+    run_ctest arm/arm64
+fi
 
 if [ ${#skips[@]} -gt 0 ]; then
     echo "skipped:"

@@ -4,8 +4,12 @@ number of processors it keeps busy (the attribute `processors` of the test
 method or else of its class, 1 when absent), so that a test runner can run
 each case on its own and give the multi-threaded ones room.
 
-Run from this folder. Exits with status 1, after the traceback, when a test
-script cannot be loaded: its cases must not silently go missing."""
+    cases.py [SCRIPT]
+
+The cases of every test_*.py script in this folder, or those that SCRIPT
+loads (its load_tests may pick them from the scripts here). Exits with
+status 1, after the traceback, when a test script cannot be loaded: its
+cases must not silently go missing."""
 
 import importlib
 import pathlib
@@ -24,11 +28,15 @@ def cases(suite):
             yield item
 
 
-def main():
+def main(arguments):
     sys.path.insert(0, str(HERE))
+    scripts = sorted(HERE.glob("test_*.py"))
+    if arguments and arguments[0]:
+        scripts = [pathlib.Path(arguments[0]).resolve()]
+        sys.path.insert(0, str(scripts[0].parent))
     loader = unittest.TestLoader()
     lines = []
-    for script in sorted(HERE.glob("test_*.py")):
+    for script in scripts:
         try:
             module = importlib.import_module(script.stem)
         except Exception:
@@ -43,4 +51,4 @@ def main():
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(sys.argv[1:]))

@@ -12,7 +12,9 @@ independent referee (legal move lists, check state) and opponent.
 A Windows build (a .exe) runs under Wine: VIREO_WINE names the launcher
 (default "wine"); VIREO_PIPE_HOST, when set, names a Windows program that
 starts the engine on Windows pipes, as a Windows GUI does. Windows writes
-its line ends as "\r\n"; they are read as "\n".
+its line ends as "\r\n"; they are read as "\n". A 64-bit ARM build, on a
+machine of another kind, runs under QEMU's user-mode emulator, VIREO_QEMU
+(default "qemu-aarch64-static").
 
 What the environment should provide (the referee, the reference data beside
 the checkout, the 32-bit builds) is asked for through `require`: a test
@@ -21,16 +23,40 @@ that lacks it skips, saying what is missing; under continuous integration
 """
 
 import os
+import platform
 import queue
 import re
+import shutil
 import subprocess
 import threading
 import time
 import unittest
 
+QEMU = os.environ.get("VIREO_QEMU") or "qemu-aarch64-static"
+ELF_MACHINE_AARCH64 = 183
+
+
+def emulated(path):
+    """Whether the program at `path` is a 64-bit ARM one and this machine
+    cannot run it itself."""
+    if platform.machine().lower() in ("aarch64", "arm64"):
+        return False
+    try:
+        with open(path, "rb") as program:
+            head = program.read(20)
+    except OSError:
+        return False
+    if len(head) < 20 or head[:4] != b"\x7fELF":
+        return False
+    order = "little" if head[5] == 1 else "big"
+    return int.from_bytes(head[18:20], order) == ELF_MACHINE_AARCH64
+
+
 SANITIZE = os.environ.get("VIREO_SANITIZE", "")
-# Instrumented builds run several times slower; thread-sanitized ones most.
-SLOW = 1 if not SANITIZE else (8 if "thread" in SANITIZE else 4)
+# Instrumented builds run several times slower, thread-sanitized ones most;
+# so does an emulated one.
+SLOW = ((1 if not SANITIZE else (8 if "thread" in SANITIZE else 4))
+        * (4 if emulated(os.environ.get("VIREO_ENGINE", "")) else 1))
 
 # Generous: these only turn a hang into a failure.
 TIMEOUT = 20.0 * SLOW
@@ -61,10 +87,14 @@ def engine_path():
 
 def engine_command(path):
     """The command line that starts the program at `path`."""
-    if not path.endswith(".exe"):
-        return [path]
-    host = os.environ.get("VIREO_PIPE_HOST", "")
-    return [os.environ.get("VIREO_WINE", "wine")] + ([host] if host else []) + [path]
+    if path.endswith(".exe"):
+        host = os.environ.get("VIREO_PIPE_HOST", "")
+        return [os.environ.get("VIREO_WINE", "wine")] + ([host] if host else []) + [path]
+    if emulated(path):
+        require(shutil.which(QEMU), "%s is not installed (apt-get install qemu-user-static): "
+                "it runs the ARM program here" % QEMU)
+        return [QEMU, path]
+    return [path]
 
 
 def text_of(raw):

@@ -78,8 +78,11 @@ def option_lines(values=None):
 
 
 def id_name():
-    """The 64-bit build names itself with a suffix; the 32-bit ones do not."""
+    """The 64-bit builds name themselves with their processor's suffix; the
+    32-bit ones do not."""
     stem = os.path.splitext(os.path.basename(engine_path()))[0]
+    if stem.endswith("_arm64"):
+        return "id name Vireo II 280513_arm64"
     if stem.endswith("_x64") or stem.endswith("_native"):
         return "id name Vireo II 280513_x64"
     return "id name Vireo II 280513"

@@ -1,0 +1,17 @@
+# vireo_add_e2e_cases(PREFIX SCRIPT ENVIRONMENT...): every end-to-end case
+# that tests/e2e/cases.py lists (those of every script in tests/e2e, or
+# those that SCRIPT loads when it is not empty) becomes a test named
+# PREFIX.<case>, run alone by unittest with the ENVIRONMENT given (NAME=VALUE
+# entries, generator expressions allowed). The cases are listed whenever
+# ctest reads the tests, so that a new case runs without a new configuration.
+
+set(VIREO_E2E_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/e2e_cases.cmake.in)
+set(VIREO_E2E_DIR ${CMAKE_CURRENT_LIST_DIR}/e2e)
+
+function(vireo_add_e2e_cases VIREO_E2E_PREFIX VIREO_E2E_SCRIPT)
+    set(VIREO_E2E_ENVIRONMENT ${ARGN})
+    set(cases ${CMAKE_CURRENT_BINARY_DIR}/${VIREO_E2E_PREFIX}_cases.cmake)
+    configure_file(${VIREO_E2E_TEMPLATE} ${cases}.in @ONLY)
+    file(GENERATE OUTPUT ${cases} INPUT ${cases}.in)
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${cases})
+endfunction()

@@ -1,0 +1,60 @@
+"""The 64-bit ARM build under QEMU's user-mode emulator, checked by the
+end-to-end tests every build must pass (tests/e2e): the handshake,
+searches stopped and served with legal moves, a fatal input, the worker
+threads (four of them, stopped in the middle of a search), standard input,
+the bench signature and a short game against stockfish, refereed move by
+move. The search must not depend on the processor: the bench gives the
+signature of every other build.
+
+tests/e2e/cases.py lists the cases picked here, each one a test of its own;
+the engine's test harness starts the program under the emulator
+(VIREO_QEMU) since this machine cannot run it itself."""
+
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+
+from test_bench import EngineBenchArgument  # noqa: E402
+from test_game import GameTest  # noqa: E402
+from test_go import InteractionTest  # noqa: E402
+from test_input import InputTest  # noqa: E402
+from test_position import FatalInputTest  # noqa: E402
+from test_threads import ThreadedSearch  # noqa: E402
+from test_uci import StartupTest  # noqa: E402
+
+
+class ShortGame(GameTest):
+    """One game of twenty moves each at the usual clock: the program keeps
+    to its time on a processor several times slower."""
+    games = 1
+    ply_cap = 40
+
+
+def every(case):
+    return unittest.TestLoader().getTestCaseNames(case)
+
+
+# (test case, tests)
+SELECTED = [
+    (StartupTest, ["test_uci_then_quit", "test_end_of_input_ends_with_status_0"]),
+    (InteractionTest, ["test_infinite_then_stop", "test_isready_during_a_search",
+                       "test_quit_during_a_search"]),
+    (FatalInputTest, ["test_malformed_fen"]),
+    (ThreadedSearch, every(ThreadedSearch)),
+    (InputTest, every(InputTest)),
+    (EngineBenchArgument, ["test_every_deliverable_gives_the_signature"]),
+    (ShortGame, ["test_games_against_stockfish"]),
+]
+
+
+def load_tests(loader, tests, pattern):
+    suite = unittest.TestSuite()
+    for case, names in SELECTED:
+        suite.addTests(case(name) for name in names)
+    return suite
+
+
+if __name__ == "__main__":
+    unittest.main()
