@@ -28,6 +28,9 @@ constexpr int AspirationDepthMin = 5;
 constexpr int AspirationDelta = 16;
 // With a single root move the search ends at this depth.
 constexpr int SingleMoveDepth = 4;
+// The search recurses up to 256 plies with its pickers on the stack; the
+// stack is set rather than left to the platform's default for threads.
+constexpr size_t WorkerStackSize = 8u << 20;
 // Nodes between two checks under a time limit of less than a second (ten
 // thousand nodes take several milliseconds).
 constexpr int ShortPollInterval = 1000;
@@ -35,9 +38,6 @@ constexpr int ShortPollInterval = 1000;
 // nodes, by all threads together.
 constexpr int NodeSlackDivisor = 100;
 constexpr int64_t NodeSlackMin = 1000;
-// The search recurses up to 256 plies with its pickers on the stack; the
-// stack is set rather than left to the platform's default for threads.
-constexpr size_t WorkerStackSize = 8u << 20;
 
 // The command loop's service of waiting input; none until it is set.
 bool (*InputService)() = nullptr;
