@@ -7,6 +7,7 @@
 #include <atomic>
 #include <csetjmp>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "base/platform.h"
@@ -45,20 +46,23 @@ bool (*InputService)() = nullptr;
 // The search's one lock, taken around best-line reporting.
 std::mutex CriticalSection;
 
-// One record per search thread, the first ThreadCount in use; record 0 is
-// the main thread's (the command loop's). Never destroyed: parked workers
-// may still wait in their records when the process ends, and a condition
-// variable must not be torn down under its waiters.
-worker_t* new_records() {
-    worker_t* records = new worker_t[MaxThreads];
-    for (int t = 0; t < MaxThreads; t++) records[t].id = t;
-    return records;
-}
-
-worker_t* const Workers = new_records();
+// Room for one record per search thread, the first ThreadCount in use;
+// record 0 is the main thread's (the command loop's). A record is made when
+// a thread count first needs it, so that the memory of threads never used
+// is never touched, and it is never destroyed: parked workers may still
+// wait in their records when the process ends, and a condition variable
+// must not be torn down under its waiters.
+worker_t* const Workers = static_cast<worker_t*>(
+    ::operator new (sizeof(worker_t) * MaxThreads, std::align_val_t{alignof(worker_t)}));
+int RecordsMade = 0;
 int ThreadCount = 1;
-// Set once the records' caches are allocated and the workers started.
-bool ThreadsStarted = false;
+
+void make_records(int count) {
+    for (; RecordsMade < count; RecordsMade++) {
+        worker_t* record = new (&Workers[RecordsMade]) worker_t;
+        record->id = RecordsMade;
+    }
+}
 
 // The request of the current or last search, owned here. Shared by all
 // threads, and read only while they search, like the two records below.
@@ -93,9 +97,9 @@ bool node_limit_reached() {
 }
 
 // The entries filled count from the table's last dating or clearing, in
-// every record: one not in use now may be by the next search.
+// every record made: one not in use now may be by the next search.
 void clear_filled() {
-    for (int t = 0; t < MaxThreads; t++) Workers[t].filled.clear();
+    for (int t = 0; t < RecordsMade; t++) Workers[t].filled.clear();
 }
 
 // ---- Iterative deepening ----
@@ -447,14 +451,14 @@ int search_thread_count() { return ThreadCount; }
 worker_t* search_worker(int id) { return &Workers[id]; }
 
 void search_set_threads(int count) {
-    if (ThreadsStarted) {
+    if (RecordsMade > 0) {
         exit_threads();
         for (int t = 0; t < ThreadCount; t++) worker_free(&Workers[t]);
     }
+    make_records(count);
     ThreadCount = count;
     for (int t = 0; t < ThreadCount; t++) worker_alloc(&Workers[t], t);
     start_threads();
-    ThreadsStarted = true;
 }
 
 void search_quit() {

@@ -55,9 +55,10 @@ void search_send_reply();
 int64_t search_total_nodes();
 
 // The search threads, 1 to MaxThreads: their records (record 0 is the
-// calling thread's) and the workers that search beside thread 0. Setting
-// the count, between searches only, allocates the records' caches and
-// starts the workers, parked until the next search.
+// calling thread's; search_worker is for inspection) and the workers that
+// search beside thread 0. Setting the count, between searches only and
+// before the first, allocates the records' caches and starts the workers,
+// parked until the next search.
 int search_thread_count();
 worker_t* search_worker(int id);
 void search_set_threads(int count);

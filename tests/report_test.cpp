@@ -19,6 +19,17 @@ namespace {
 
 const char StartFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
+// The records of two threads: thread 0's is the engine's own, the other a
+// worker's record of the tests' own (the engine runs one thread here).
+worker_t* thread_record(int t) {
+    static worker_t* const worker = [] {
+        worker_t* record = new worker_t;
+        record->id = 1;
+        return record;
+    }();
+    return t == 0 ? search_worker(0) : worker;
+}
+
 // Thread 0 reports as if it had searched 4321 nodes in 1.5 seconds and
 // reached height 9.
 class ReportTest : public ::testing::Test {
@@ -26,26 +37,26 @@ class ReportTest : public ::testing::Test {
     void SetUp() override {
         report_clear();
         for (int t = 0; t < 2; t++) {
-            search_current_t* current = &search_worker(t)->current;
+            search_current_t* current = &thread_record(t)->current;
             my_timer_reset(&current->timer);
             current->timer.real_total = 1.5;
             current->nodes = 4321;
             current->max_height = 9;
             current->multipv_index = 0;
-            search_root_t* root = &search_worker(t)->root;
+            search_root_t* root = &thread_record(t)->root;
             root->last_value = 0;
             root->fail_low = root->fail_low_before = root->easy_move = root->limit_reached = false;
         }
     }
     void TearDown() override {
-        for (int t = 0; t < 2; t++) worker_clear(search_worker(t));
+        for (int t = 0; t < 2; t++) worker_clear(thread_record(t));
         report_clear();
     }
 
     // Writes line k of a thread as the root search would.
     static void set_line(int thread, int k, int value, int bound, int depth,
                          const std::vector<std::string>& moves) {
-        search_best_t* best = &search_worker(thread)->best[k];
+        search_best_t* best = &thread_record(thread)->best[k];
         auto board = board_load(StartFen);
         int pos = 0;
         for (const std::string& text : moves) {
@@ -254,20 +265,20 @@ TEST_F(ReportTest, FailLowFlagFollowsTheDropAgainstTheLastValue) {
 
 TEST_F(ReportTest, WorkerLinesStayWithTheWorker) {
     multipv_last = 0;
-    search_worker(1)->current.timer.real_total = 2.5;
-    search_worker(1)->current.time = 0.0;
-    search_worker(1)->root.last_value = 500;
+    thread_record(1)->current.timer.real_total = 2.5;
+    thread_record(1)->current.time = 0.0;
+    thread_record(1)->root.last_value = 500;
     set_line(1, 0, -400, 3, 6, {"e2e4"});
-    search_worker(1)->current.multipv_index = 0;
+    thread_record(1)->current.multipv_index = 0;
     output_capture_t capture;
-    search_update_best(search_worker(1));
+    search_update_best(thread_record(1));
     EXPECT_TRUE(capture.lines().empty());
     EXPECT_EQ(report_lines()[0].depth, 0);
     EXPECT_STREQ(report_lines()[0].pv_text, "");
-    EXPECT_FALSE(search_worker(1)->root.fail_low);
+    EXPECT_FALSE(thread_record(1)->root.fail_low);
     // Its figures are brought up to date all the same.
-    EXPECT_EQ(search_worker(1)->current.time.load(), 2.5);
-    EXPECT_DOUBLE_EQ(search_worker(1)->current.speed.load(), 4321 / 2.5);
+    EXPECT_EQ(thread_record(1)->current.time.load(), 2.5);
+    EXPECT_DOUBLE_EQ(thread_record(1)->current.speed.load(), 4321 / 2.5);
 }
 
 TEST_F(ReportTest, ClearResetsTheRecordOfAThread) {

@@ -5,10 +5,13 @@
                                        [--movetime 1000]
 
 Starts each program once per thread count, sets "Hash" and "Threads", and
-reads the process's VmRSS from /proc after "isready" (the table and every
-thread's records allocated, nothing searched) and again after a search of
-the given length from the start position (the tables the search touched
-resident). Figures in MB; the table alone is most of them.
+reads the process's resident memory from /proc after "isready" (the table
+and every thread's records allocated, nothing searched) and again after a
+search of the given length from the start position (the tables the search
+touched resident). Two figures each time, in MB: VmRSS, everything
+resident, and RssAnon, the engine's own memory without the pages of the
+program file and the libraries it maps (which vary with the code that
+ran); the table alone is most of them.
 """
 
 import argparse
@@ -21,11 +24,14 @@ from engine import Engine  # noqa: E402
 
 
 def resident_mb(pid):
+    """(VmRSS, RssAnon) in MB."""
+    figures = {}
     with open("/proc/%d/status" % pid) as status:
         for line in status:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1]) / 1024.0
-    raise RuntimeError("no VmRSS for process %d" % pid)
+            name, _, value = line.partition(":")
+            if name in ("VmRSS", "RssAnon"):
+                figures[name] = int(value.split()[0]) / 1024.0
+    return figures["VmRSS"], figures["RssAnon"]
 
 
 def measure(path, hash_mb, threads, movetime):
@@ -52,8 +58,9 @@ def main():
     for path in args.programs:
         for threads in args.threads:
             ready, searched = measure(path, args.hash, threads, args.movetime)
-            print("%s  Hash %d  threads %2d: %7.1f MB after isready, %7.1f MB after %d ms" % (
-                path, args.hash, threads, ready, searched, args.movetime))
+            print("%s  Hash %d  threads %2d: after isready %7.1f MB (own %7.1f), after %d ms"
+                  " %7.1f MB (own %7.1f)" % (path, args.hash, threads, ready[0], ready[1],
+                                             args.movetime, searched[0], searched[1]))
     return 0
 
 
