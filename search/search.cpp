@@ -457,7 +457,7 @@ void search_set_threads(int count) {
     }
     make_records(count);
     ThreadCount = count;
-    for (int t = 0; t < ThreadCount; t++) worker_alloc(&Workers[t], t);
+    for (int t = 0; t < ThreadCount; t++) worker_alloc(&Workers[t]);
     start_threads();
 }
 

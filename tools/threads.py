@@ -10,9 +10,9 @@ node counts of a fixed-depth search with several threads spread.
 Speed: each round searches a few positions for the given time with each
 thread count, on a fresh table, the programs taking turns; the result is
 each program's median nodes per second (the closing report's) at each
-count. Spread: the same fixed-depth search, repeated on a fresh table;
-with several threads its node count varies from run to run, and the
-median, quartiles and range say how. The machine's other load shows in
+count. Spread: the same fixed-depth search, repeated on a fresh table, the
+programs taking turns; with several threads its node count varies from
+run to run, and the median, quartiles and range say how. The machine's other load shows in
 both: use medians, and compare programs measured side by side.
 """
 
@@ -62,14 +62,20 @@ def speed_round(path, hash_mb, threads, movetime):
     return nodes * 1000.0 / max(millis, 1)
 
 
-def spread(path, hash_mb, threads, depth, runs):
-    counts = []
-    with start(path, hash_mb, threads) as e:
-        for _ in range(runs):
-            e.send("ucinewgame")
-            counts.append(closing(e.go("depth %d" % depth, POSITIONS[1], timeout=600))["nodes"])
+def spread(paths, hash_mb, threads, depth, runs):
+    """The node counts of each program's runs, the programs taking turns."""
+    engines = [start(path, hash_mb, threads) for path in paths]
+    counts = [[] for _ in paths]
+    for run in range(runs):
+        order = range(len(paths)) if run % 2 == 0 else reversed(range(len(paths)))
+        for i in order:
+            engines[i].send("ucinewgame")
+            search = engines[i].go("depth %d" % depth, POSITIONS[1], timeout=600)
+            counts[i].append(closing(search)["nodes"])
+    for e in engines:
         e.send("quit")
         e.wait()
+        e.close()
     return counts
 
 
@@ -87,8 +93,8 @@ def main():
 
     if args.spread:
         for threads in args.threads or [4]:
-            for path in args.programs:
-                counts = spread(path, args.hash, threads, args.depth, args.runs)
+            all_counts = spread(args.programs, args.hash, threads, args.depth, args.runs)
+            for path, counts in zip(args.programs, all_counts):
                 q = statistics.quantiles(counts, n=4)
                 print("%s  %d threads, depth %d, %d runs: median %d, quartiles %d..%d, range %d..%d"
                       % (path, threads, args.depth, len(counts), statistics.median(counts), q[0],

@@ -7,10 +7,7 @@
 bool depth_is_ok(int depth) { return depth >= -127 && depth < DepthMax; }
 bool height_is_ok(int height) { return height >= 0 && height < HeightMax; }
 
-void worker_alloc(worker_t* worker, int id) {
-    worker->id = id;
-    eval_state_alloc(&worker->eval);
-}
+void worker_alloc(worker_t* worker) { eval_state_alloc(&worker->eval); }
 
 void worker_free(worker_t* worker) { eval_state_free(&worker->eval); }
 

@@ -107,9 +107,9 @@ struct worker_t {
 bool depth_is_ok(int depth);
 bool height_is_ok(int height);
 
-// The record of thread `id`, with its caches allocated; worker_free gives
-// the caches back. Neither is called while the thread searches.
-void worker_alloc(worker_t* worker, int id);
+// Allocates the record's caches, empty; worker_free gives them back.
+// Neither is called while the thread searches.
+void worker_alloc(worker_t* worker);
 void worker_free(worker_t* worker);
 // Resets what a search starts from: the interruption state, the root's
 // flags, the line in search and the figures, and every best line (a search
