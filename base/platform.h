@@ -30,7 +30,7 @@ double now_cpu();
 // Starts a thread running body(argument) on a stack of stack_size bytes.
 // Nobody joins it: it ends with the process or by returning. False when
 // the system refuses, with the reason in platform_error().
-bool platform_thread_start(void (*body)(int), int argument, size_t stack_size);
+bool platform_thread_start(void (*body)(void*), void* argument, size_t stack_size);
 
 // Ends the process at once with the status: no destructors, no exit
 // handlers, no waiting for other threads.

@@ -50,8 +50,8 @@ double now_cpu() { return clock_seconds(CLOCK_PROCESS_CPUTIME_ID); }
 namespace {
 
 struct thread_start_t {
-    void (*body)(int);
-    int argument;
+    void (*body)(void*);
+    void* argument;
 };
 
 void* thread_main(void* data) {
@@ -63,7 +63,7 @@ void* thread_main(void* data) {
 
 } // namespace
 
-bool platform_thread_start(void (*body)(int), int argument, size_t stack_size) {
+bool platform_thread_start(void (*body)(void*), void* argument, size_t stack_size) {
     thread_start_t* start = new (std::nothrow) thread_start_t{body, argument};
     if (start == nullptr) {
         errno = ENOMEM;

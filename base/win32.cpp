@@ -60,7 +60,7 @@ int read_handle(HANDLE handle, char buffer[], int size) {
     return error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF ? 0 : -1;
 }
 
-void relay_main(int) {
+void relay_main(void*) {
     relay_t* r = Relay;
     for (;;) {
         {
@@ -121,7 +121,7 @@ input_t probe_input() {
         return {handle, InputPipe};
     }
     Relay->handle = handle;
-    if (platform_thread_start(relay_main, 0, RelayStackSize)) return {handle, InputRelayed};
+    if (platform_thread_start(relay_main, nullptr, RelayStackSize)) return {handle, InputRelayed};
     // Without the relay every check reads, waiting for the next line.
     return {handle, InputFile};
 }
@@ -189,8 +189,8 @@ double now_cpu() {
 namespace {
 
 struct thread_start_t {
-    void (*body)(int);
-    int argument;
+    void (*body)(void*);
+    void* argument;
 };
 
 unsigned __stdcall thread_main(void* data) {
@@ -202,7 +202,7 @@ unsigned __stdcall thread_main(void* data) {
 
 } // namespace
 
-bool platform_thread_start(void (*body)(int), int argument, size_t stack_size) {
+bool platform_thread_start(void (*body)(void*), void* argument, size_t stack_size) {
     thread_start_t* start = new (std::nothrow) thread_start_t{body, argument};
     if (start == nullptr) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);

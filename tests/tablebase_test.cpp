@@ -12,7 +12,7 @@
 #include "engine_fixture.h"
 #include "eval/eval.h"
 #include "movegen/move_gen.h"
-#include "search/search.h"
+#include "shell/protocol.h"
 #include "tablebase/tablebase.h"
 
 namespace {
@@ -43,20 +43,25 @@ class TablebaseTest : public ::testing::Test {
         p.known = tablebase_probe(board.get(), depth, height, &p.value, &p.bound);
         return p;
     }
-    // The root after the position command, ranked over all its moves.
-    static tablebase_root_t* rank(const std::string& command) {
+    // The root after the position command (with its game), ranked over all
+    // its moves.
+    const tablebase_root_t* rank(const std::string& command) {
         engine_command(command);
+        board_copy(&root_board, protocol_position());
         list_t moves;
-        gen_legal_moves(&moves, &SearchInput->board);
-        tablebase_rank_root(&SearchInput->board, &moves, &SearchInput->root_ranks);
-        return &SearchInput->root_ranks;
+        gen_legal_moves(&moves, &root_board);
+        tablebase_rank_root(&root_board, &moves, &root);
+        return &root;
     }
-    static int rank_of(const tablebase_root_t* root, const std::string& move) {
-        return tablebase_root_rank(root, move_parse(move, &SearchInput->board));
+    int rank_of(const tablebase_root_t* ranks, const std::string& move) {
+        return tablebase_root_rank(ranks, move_parse(move, &root_board));
     }
-    static int value_of(const tablebase_root_t* root, const std::string& move) {
-        return tablebase_root_value(root, move_parse(move, &SearchInput->board), 0);
+    int value_of(const tablebase_root_t* ranks, const std::string& move) {
+        return tablebase_root_value(ranks, move_parse(move, &root_board), 0);
     }
+
+    board_t root_board;
+    tablebase_root_t root;
 };
 
 const char* const CursedWin = "8/7k/5K2/8/6R1/1r2B3/8/8 w - - 0 1";
@@ -157,7 +162,7 @@ TEST_F(TablebaseTest, RanksByDistanceToZeroingAndCountsRepetitions) {
     EXPECT_EQ(value_of(root, "a1a2"), ValueDraw);
     EXPECT_EQ(value_of(root, "b1c1"), 1 - ValueTBWin);
     // A mate found by the search is shown as it is.
-    EXPECT_EQ(tablebase_root_value(root, move_parse("b1g1", &SearchInput->board), ValueMate - 5),
+    EXPECT_EQ(tablebase_root_value(root, move_parse("b1g1", &root_board), ValueMate - 5),
               ValueMate - 5);
 
     // The fastest zeroing first among wins: after Kc4 the king's moves that
@@ -183,13 +188,17 @@ TEST_F(TablebaseTest, RanksByDistanceToZeroingAndCountsRepetitions) {
     EXPECT_EQ(value_of(root, "g1g3"), ValueTBWin - 1);
 }
 
-TEST_F(TablebaseTest, EvaluationBoundWhileTablesAreLoaded) {
+TEST_F(TablebaseTest, EvaluationHeldWithinItsBound) {
     engine_setoption("Material", "400");
     // Material records made before the weight changed are dropped.
     engine_setoption("Number of Threads", "2");
     engine_setoption("Number of Threads", "1");
-    const auto board = board_load("6bk/6pp/8/8/QQQQ4/QQQQ4/8/RK6 w - - 0 1");
-    EXPECT_EQ(eval(board.get(), -ValueMate, ValueMate, 0), ValueEvalTablebase);
-    engine_setoption("SyzygyPath", "<empty>");
-    EXPECT_EQ(eval(board.get(), -ValueMate, ValueMate, 0), ValueEvalLimit);
+    eval_state_t* state = engine_eval();
+    const auto full = board_load("6bk/6pp/8/8/QQQQ4/QQQQ4/8/RK6 w - - 0 1");
+    const auto lazy = board_load("5nbk/6pp/6n1/8/QQQQ4/QQQQ4/8/RK5R w - - 0 1");
+    EXPECT_EQ(eval(full.get(), -ValueMate, ValueMate, state), ValueEvalLimit);
+    state->settings.bound = ValueEvalTablebase;
+    EXPECT_EQ(eval(full.get(), -ValueMate, ValueMate, state), ValueEvalTablebase);
+    EXPECT_EQ(eval(lazy.get(), 0, 1, state), ValueEvalTablebase);
+    state->settings.bound = ValueEvalLimit;
 }

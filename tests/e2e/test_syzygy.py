@@ -74,6 +74,15 @@ class LoadingTest(TablebaseTest):
             self.assertFalse(any("tbhits" in l for l in search.lines), search.lines)
             self.assertNotEqual(score_of(search), ("cp", 19999))
 
+    def test_evaluation_stays_below_the_tablebase_values(self):
+        # Eight queens at four times their weight: beyond any bound.
+        self.engine.setoption("Material", "400")
+        position = "position fen krr5/ppp5/8/8/8/8/2QQQQQQ/5QQK b - - 0 1"
+        self.assertLess(score_of(self.engine.go("depth 1", position=position))[1], -16000)
+        self.assertEqual(self.load(TABLES), [FOUND])
+        self.engine.send("ucinewgame")
+        self.assertEqual(score_of(self.engine.go("depth 1", position=position)), ("cp", -16000))
+
     def test_folders_missing_or_repeated(self):
         lines = self.load(path_list("/no/such/folder", TABLES, TABLES))
         self.assertEqual(lines, ["info string tablebase folder /no/such/folder does not exist",
