@@ -53,7 +53,7 @@ struct alignas(64) search_info_t {
 // left.
 struct search_root_t {
     list_t root_list;
-    const tablebase_root_t* ranks;
+    const tablebase_root_t* ranks = nullptr;
     int depth;
     int current_move;
     int current_move_index;
