@@ -44,6 +44,11 @@ option_t Option[] = {
     {"Move Overhead", true, "0", "spin", "min 0 max 5000", nullptr},
     {"Clear Hash", true, "", "button", "", nullptr},
     {"UCI_Chess960", true, "false", "check", "", nullptr},
+    // Syzygy tablebases, with the names and ranges GUIs know.
+    {"SyzygyPath", true, "<empty>", "string", "", nullptr},
+    {"SyzygyProbeDepth", true, "1", "spin", "min 1 max 100", nullptr},
+    {"Syzygy50MoveRule", true, "true", "check", "", nullptr},
+    {"SyzygyProbeLimit", true, "7", "spin", "min 0 max 7", nullptr},
     // Play at a chosen strength; the seed fixes the choices a level makes.
     {"UCI_LimitStrength", true, "false", "check", "", nullptr},
     {"UCI_Elo", true, "1350", "spin", "min 1350 max 2500", nullptr},

@@ -1,17 +1,31 @@
 // Standard input through a buffer of the engine's own: lines are cut here,
 // and whether one is waiting is known without a C library's internals.
+// Also the quieting of the C library's output, with the descriptor calls
+// both systems' C libraries have.
 
 #include "platform.h"
 
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 
 #if defined(_WIN32)
+#include <io.h>
+
 #include "win32.h"
 #else
+#include <unistd.h>
+
 #include "posix.h"
 #endif
 
 namespace {
+
+#if defined(_WIN32)
+constexpr const char* Nowhere = "NUL";
+#else
+constexpr const char* Nowhere = "/dev/null";
+#endif
 
 constexpr int InputSize = 65536;
 
@@ -70,4 +84,24 @@ bool input_available() {
     if (held == InputSize) return true;
     if (memchr(Input.bytes + Input.start, '\n', static_cast<size_t>(held)) != nullptr) return true;
     return system_input_pending();
+}
+
+void platform_quiet_stdio(bool quiet) {
+    static int saved[2] = {-1, -1};
+    fflush(stdout);
+    fflush(stderr);
+    for (int i = 0; i < 2; i++) {
+        const int fd = fileno(i == 0 ? stdout : stderr);
+        if (quiet && saved[i] < 0) {
+            const int nowhere = open(Nowhere, O_WRONLY);
+            if (nowhere < 0) continue;
+            saved[i] = dup(fd);
+            dup2(nowhere, fd);
+            close(nowhere);
+        } else if (!quiet && saved[i] >= 0) {
+            dup2(saved[i], fd);
+            close(saved[i]);
+            saved[i] = -1;
+        }
+    }
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 enum input_result_t { InputLine, InputEnd, InputError };
 
@@ -29,11 +30,20 @@ double now_cpu();
 // Starts a thread running body(argument) on a stack of stack_size bytes.
 // Nobody joins it: it ends with the process or by returning. False when
 // the system refuses, with the reason in platform_error().
-bool platform_thread_start(void (*body)(int), int argument, size_t stack_size);
+bool platform_thread_start(void (*body)(void*), void* argument, size_t stack_size);
 
 // Ends the process at once with the status: no destructors, no exit
 // handlers, no waiting for other threads.
 [[noreturn]] void platform_exit(int status);
+
+// What a path names; for a file, *size is its size in bytes.
+enum path_kind_t { PathNone, PathFile, PathFolder, PathOther };
+path_kind_t platform_path_kind(const char path[], uint64_t* size);
+
+// While `quiet`, what the C library writes to standard output and error
+// goes nowhere: for a library that writes there on its own while the engine
+// itself writes nothing.
+void platform_quiet_stdio(bool quiet);
 
 // The system's text for the error of the last call that failed.
 const char* platform_error();

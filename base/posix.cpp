@@ -3,10 +3,12 @@
 #include "posix.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -48,8 +50,8 @@ double now_cpu() { return clock_seconds(CLOCK_PROCESS_CPUTIME_ID); }
 namespace {
 
 struct thread_start_t {
-    void (*body)(int);
-    int argument;
+    void (*body)(void*);
+    void* argument;
 };
 
 void* thread_main(void* data) {
@@ -61,7 +63,7 @@ void* thread_main(void* data) {
 
 } // namespace
 
-bool platform_thread_start(void (*body)(int), int argument, size_t stack_size) {
+bool platform_thread_start(void (*body)(void*), void* argument, size_t stack_size) {
     thread_start_t* start = new (std::nothrow) thread_start_t{body, argument};
     if (start == nullptr) {
         errno = ENOMEM;
@@ -89,6 +91,14 @@ void platform_exit(int status) {
     __gcov_dump();
 #endif
     _exit(status);
+}
+
+path_kind_t platform_path_kind(const char path[], uint64_t* size) {
+    struct stat status;
+    if (stat(path, &status) != 0) return PathNone;
+    *size = static_cast<uint64_t>(status.st_size);
+    if (S_ISDIR(status.st_mode)) return PathFolder;
+    return S_ISREG(status.st_mode) ? PathFile : PathOther;
 }
 
 const char* platform_error() { return strerror(errno); }

@@ -113,14 +113,6 @@ void my_timer_start(my_timer_t* timer) {
     timer->cpu_start = now_cpu();
 }
 
-void my_timer_stop(my_timer_t* timer) {
-    timer->real_total += now_real() - timer->real_start;
-    timer->cpu_total += now_cpu() - timer->cpu_start;
-    timer->running = false;
-    timer->real_start = 0.0;
-    timer->cpu_start = 0.0;
-}
-
 double my_timer_elapsed_real(const my_timer_t* timer) {
     double elapsed = timer->real_total;
     if (timer->running) elapsed += now_real() - timer->real_start;

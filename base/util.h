@@ -36,7 +36,6 @@ void my_string_set(const char** variable, const char string[]);
 
 void my_timer_reset(my_timer_t* timer);
 void my_timer_start(my_timer_t* timer);
-void my_timer_stop(my_timer_t* timer);
 double my_timer_elapsed_real(const my_timer_t* timer);
 double my_timer_elapsed_cpu(const my_timer_t* timer);
 double my_timer_cpu_usage(const my_timer_t* timer);

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <new>
 #include <process.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 #include "platform.h"
@@ -59,7 +60,7 @@ int read_handle(HANDLE handle, char buffer[], int size) {
     return error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF ? 0 : -1;
 }
 
-void relay_main(int) {
+void relay_main(void*) {
     relay_t* r = Relay;
     for (;;) {
         {
@@ -120,7 +121,7 @@ input_t probe_input() {
         return {handle, InputPipe};
     }
     Relay->handle = handle;
-    if (platform_thread_start(relay_main, 0, RelayStackSize)) return {handle, InputRelayed};
+    if (platform_thread_start(relay_main, nullptr, RelayStackSize)) return {handle, InputRelayed};
     // Without the relay every check reads, waiting for the next line.
     return {handle, InputFile};
 }
@@ -188,8 +189,8 @@ double now_cpu() {
 namespace {
 
 struct thread_start_t {
-    void (*body)(int);
-    int argument;
+    void (*body)(void*);
+    void* argument;
 };
 
 unsigned __stdcall thread_main(void* data) {
@@ -201,7 +202,7 @@ unsigned __stdcall thread_main(void* data) {
 
 } // namespace
 
-bool platform_thread_start(void (*body)(int), int argument, size_t stack_size) {
+bool platform_thread_start(void (*body)(void*), void* argument, size_t stack_size) {
     thread_start_t* start = new (std::nothrow) thread_start_t{body, argument};
     if (start == nullptr) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -223,6 +224,15 @@ void platform_exit(int status) {
     // or of the threads' code may run on the way out.
     TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
     ExitProcess(static_cast<UINT>(status)); // not reached
+}
+
+path_kind_t platform_path_kind(const char path[], uint64_t* size) {
+    // 64-bit sizes: a table of six or seven men may pass 4 GB.
+    struct _stat64 status;
+    if (_stat64(path, &status) != 0) return PathNone;
+    *size = static_cast<uint64_t>(status.st_size);
+    if ((status.st_mode & _S_IFMT) == _S_IFDIR) return PathFolder;
+    return (status.st_mode & _S_IFMT) == _S_IFREG ? PathFile : PathOther;
 }
 
 const char* platform_error() {

@@ -29,8 +29,6 @@ void board_clear(board_t* board) {
 
 void board_copy(board_t* dst, const board_t* src) { memcpy(dst, src, sizeof(board_t)); }
 
-bool board_is_ok(const board_t* board) { return board != nullptr; }
-
 [[noreturn]] static void illegal_position() { my_fatal("board_init_list(): illegal position\n"); }
 
 static void sort_piece_list(board_t* board, int colour) {

@@ -77,7 +77,6 @@ inline int king_square(const board_t* board, int colour) { return board->piece_l
 
 void board_clear(board_t* board);
 void board_copy(board_t* dst, const board_t* src);
-bool board_is_ok(const board_t* board);
 
 void board_init_list(board_t* board);
 int board_opening(const board_t* board);

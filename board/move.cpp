@@ -26,13 +26,6 @@ int move_promote(int move) {
 
 int move_order(int move) { return ((move & 0xFFF) << 2) | ((move >> 12) & 3); }
 
-// The destination of a castling move may hold the king's own rook: castling
-// is never a capture.
-bool move_is_capture(int move, const board_t* board) {
-    if (move_is_castle(move)) return false;
-    return move_is_en_passant(move) || board->squares[move_to(move)] != Empty;
-}
-
 bool move_is_under_promote(int move) {
     return move_is_promote(move) && (move & PromoteQueen) != PromoteQueen;
 }

@@ -46,7 +46,6 @@ void move_castle_squares(int move, int* king_to, int* rook_from, int* rook_to);
 bool move_is_ok(int move);
 int move_promote(int move);
 int move_order(int move);
-bool move_is_capture(int move, const board_t* board);
 bool move_is_under_promote(int move);
 bool move_is_tactical(int move, const board_t* board);
 int move_capture(int move, const board_t* board);

@@ -15,11 +15,6 @@ bool pv_is_ok(const uint16_t pv[]) {
     return false;
 }
 
-void pv_copy(uint16_t dst[], const uint16_t src[]) {
-    int pos = 0;
-    while ((dst[pos] = src[pos]) != NoMove) pos++;
-}
-
 void pv_cat(uint16_t dst[], const uint16_t src[], int move) {
     // A line one move longer than the buffer is cut: the child's line
     // always fits because every height below the root has one slot less.

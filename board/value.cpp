@@ -8,6 +8,16 @@
 
 int ValuePiece[256];
 
+namespace {
+
+// Tablebase values are stored shifted by one per ply, as mates are, and
+// moved above every other stored value (mates reach 30255 at most), so
+// that the read-back knows them from the winning band's 40 per ply.
+constexpr int TablebaseStoreShift = 11000;
+constexpr int TablebaseStoredMin = ValueTBWinMin + TablebaseStoreShift;
+
+} // namespace
+
 void value_init() {
     for (int piece = 0; piece < 256; piece++) ValuePiece[piece] = -1;
     ValuePiece[Empty] = 0;
@@ -25,6 +35,11 @@ bool value_is_ok(int value) { return value >= -ValueMate && value <= ValueMate; 
 bool range_is_ok(int min, int max) { return value_is_ok(min) && value_is_ok(max) && min < max; }
 
 bool value_is_mate(int value) { return value < -ValueEvalLimit || value > ValueEvalLimit; }
+
+bool value_is_tablebase(int value) {
+    return (value >= ValueTBWinMin && value <= ValueTBWin) ||
+           (value <= -ValueTBWinMin && value >= -ValueTBWin);
+}
 
 int value_to_mate(int value) {
     if (value > ValueEvalLimit) return (ValueMate + 1 - value) / 2;
@@ -44,6 +59,10 @@ int16_t value_to_int16(int value) {
 int value_to_trans(int value, int height) {
     // A stored value keeps 16 bits: only values of the score scale fit.
     assert(value_is_ok(value));
+    if (value_is_tablebase(value)) {
+        return value > 0 ? value + height + TablebaseStoreShift
+                         : value - height - TablebaseStoreShift;
+    }
     if (value < -ValueEvalLimit) return value - height;
     if (value > ValueEvalLimit) return value + height;
     if (value < -ValueWinBand && value > -ValueEvalLimit) return value - 40 * height;
@@ -52,6 +71,8 @@ int value_to_trans(int value, int height) {
 }
 
 int value_from_trans(int value, int height) {
+    if (value >= TablebaseStoredMin) return value - height - TablebaseStoreShift;
+    if (value <= -TablebaseStoredMin) return value + height + TablebaseStoreShift;
     if (value < -ValueEvalLimit) return value + height;
     if (value > ValueEvalLimit) return value - height;
     if (value < -ValueWinBand && value > -ValueEvalLimit) return value + 40 * height;

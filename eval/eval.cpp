@@ -16,13 +16,6 @@
 
 namespace {
 
-int PieceActivityWeight;
-int KingSafetyWeight;
-int PassedPawnWeight;
-bool LazyEval;
-int lazy_eval_cutoff;
-int second_lazy_eval_cutoff;
-
 int MobUnit[2][256];
 int KingAttackUnit[256];
 
@@ -415,9 +408,9 @@ template <int Me> score_t passed_pawns(const board_t* board, const pawn_info_t* 
 
 // ---- driver --------------------------------------------------------------
 
-int clamp_eval(int value) {
-    if (value > ValueEvalLimit) return ValueEvalLimit;
-    if (value < -ValueEvalLimit) return -ValueEvalLimit;
+int clamp_eval(int value, int bound) {
+    if (value > bound) return bound;
+    if (value < -bound) return -bound;
     return value;
 }
 
@@ -426,17 +419,25 @@ int blend(int opening, int endgame, int phase) {
 }
 
 bool lazy_exit(const board_t* board, int opening, int endgame, int phase, int alpha, int beta,
-               int margin, int* value) {
-    if (!LazyEval || board->piece_count[White] <= 3 || board->piece_count[Black] <= 3) return false;
+               const eval_settings_t* settings, int margin, int* value) {
+    if (!settings->lazy || board->piece_count[White] <= 3 || board->piece_count[Black] <= 3)
+        return false;
     int v = blend(opening, endgame, phase);
     if (board->side_to_move == Black) v = -v;
     if (v - margin >= beta || v + margin <= alpha) {
         // Unscaled, but never outside the score scale: only extreme weights
         // can carry it there, and no static score may look like a mate.
-        *value = clamp_eval(v);
+        *value = clamp_eval(v, settings->bound);
         return true;
     }
     return false;
+}
+
+// A bishop ending with the bishops on squares of opposite colours.
+bool opposite_bishops(const board_t* board, const material_info_t* mat) {
+    if ((mat->draw_flags & BishopEndingFlag) == 0) return false;
+    const int a = board->piece_list[White][1], b = board->piece_list[Black][1];
+    return ((a ^ (a >> 4) ^ b ^ (b >> 4)) & 1) != 0;
 }
 
 int weighted(int white, int black, int weight) { return (white - black) * weight / 256; }
@@ -469,16 +470,17 @@ template <bool Explain> struct sums_t {
 };
 
 template <bool Explain>
-int evaluate(const board_t* board, int alpha, int beta, int thread, eval_terms_t* terms) {
-    pawn_prefetch(board, thread);
+int evaluate(const board_t* board, int alpha, int beta, eval_state_t* state, eval_terms_t* terms) {
+    const eval_settings_t* settings = &state->settings;
+    pawn_prefetch(board, &state->pawns);
     material_info_t mat;
-    material_get_info(&mat, board, thread);
+    material_get_info(&mat, board, &state->materials, &settings->material);
     // The pawn record is a table probe, often a cache miss, and the first
     // lazy exit comes before the pawn terms: it is read after that exit
     // unless the draw rules of this material need it sooner.
     pawn_info_t pawn{};
     const bool pawns_first = recog_scale_reads_pawns(&mat);
-    if (pawns_first) pawn_get_info(&pawn, board, thread);
+    if (pawns_first) pawn_get_info(&pawn, board, &state->pawns, settings->pawn_structure);
     sums_t<Explain> sums(terms);
     sums.add(&eval_terms_t::material, mat.opening, mat.endgame);
     sums.add(&eval_terms_t::pst, board->pst_opening, board->pst_endgame);
@@ -499,25 +501,25 @@ int evaluate(const board_t* board, int alpha, int beta, int thread, eval_terms_t
     sums.add(&eval_terms_t::pattern, pattern.opening, pattern.endgame);
 
     int value;
-    if (lazy_exit(board, sums.opening, sums.endgame, phase, alpha, beta, lazy_eval_cutoff,
-                  &value)) {
+    if (lazy_exit(board, sums.opening, sums.endgame, phase, alpha, beta, settings,
+                  settings->lazy_margin, &value)) {
         sums.note(&eval_terms_t::lazy_exit, 1);
         return sums.result(value);
     }
 
-    if (!pawns_first) pawn_get_info(&pawn, board, thread);
+    if (!pawns_first) pawn_get_info(&pawn, board, &state->pawns, settings->pawn_structure);
     sums.add(&eval_terms_t::pawn, pawn.opening, pawn.endgame);
     const int king = weighted(king_safety<White>(board, &mat), king_safety<Black>(board, &mat),
-                              KingSafetyWeight);
+                              settings->king_safety);
     sums.add(&eval_terms_t::king, king, 0);
     const score_t white_passed = passed_pawns<White>(board, &pawn);
     const score_t black_passed = passed_pawns<Black>(board, &pawn);
     sums.add(&eval_terms_t::passed,
-             weighted(white_passed.opening, black_passed.opening, PassedPawnWeight),
-             weighted(white_passed.endgame, black_passed.endgame, PassedPawnWeight));
+             weighted(white_passed.opening, black_passed.opening, settings->passed_pawns),
+             weighted(white_passed.endgame, black_passed.endgame, settings->passed_pawns));
 
-    if (lazy_exit(board, sums.opening, sums.endgame, phase, alpha, beta, second_lazy_eval_cutoff,
-                  &value)) {
+    if (lazy_exit(board, sums.opening, sums.endgame, phase, alpha, beta, settings,
+                  settings->lazy_mobility_margin, &value)) {
         sums.note(&eval_terms_t::lazy_exit, 2);
         return sums.result(value);
     }
@@ -525,40 +527,39 @@ int evaluate(const board_t* board, int alpha, int beta, int thread, eval_terms_t
     const score_t white_activity = activity<White>(board, &mat, &pawn);
     const score_t black_activity = activity<Black>(board, &mat, &pawn);
     sums.add(&eval_terms_t::activity,
-             weighted(white_activity.opening, black_activity.opening, PieceActivityWeight),
-             weighted(white_activity.endgame, black_activity.endgame, PieceActivityWeight));
+             weighted(white_activity.opening, black_activity.opening, settings->piece_activity),
+             weighted(white_activity.endgame, black_activity.endgame, settings->piece_activity));
 
     value = blend(sums.opening, sums.endgame, phase);
     sums.note(&eval_terms_t::blended, value);
 
-    if ((mat.draw_flags & BishopEndingFlag) != 0) {
-        const int a = board->piece_list[White][1], b = board->piece_list[Black][1];
-        if (((a ^ (a >> 4) ^ b ^ (b >> 4)) & 1) != 0) {
-            for (int& s : scale) {
-                if (s == 16) s = 8;
-            }
-            sums.note_scale(scale);
+    if (opposite_bishops(board, &mat)) {
+        for (int& s : scale) {
+            if (s == 16) s = 8;
         }
+        sums.note_scale(scale);
     }
     if (value > 0) value = value * scale[White] / 16;
     if (value < 0) value = value * scale[Black] / 16;
-    value = clamp_eval(value);
+    value = clamp_eval(value, settings->bound);
     return sums.result(board->side_to_move == White ? value : -value);
 }
 
 } // namespace
 
-void eval_parameter() {
-    PieceActivityWeight = option_get_weight("Piece Activity");
-    KingSafetyWeight = option_get_weight("King Safety");
-    PassedPawnWeight = option_get_weight("Passed Pawns");
-    LazyEval = option_get_bool("Vireo Lazy Eval");
-    lazy_eval_cutoff = option_get_int("Vireo Lazy Eval Margin");
-    second_lazy_eval_cutoff = option_get_int("Vireo Lazy Eval Mobility Margin");
+void eval_settings_read(eval_settings_t* settings) {
+    material_weights_read(&settings->material);
+    settings->pawn_structure = option_get_weight("Pawn Structure");
+    settings->piece_activity = option_get_weight("Piece Activity");
+    settings->king_safety = option_get_weight("King Safety");
+    settings->passed_pawns = option_get_weight("Passed Pawns");
+    settings->lazy = option_get_bool("Vireo Lazy Eval");
+    settings->lazy_margin = option_get_int("Vireo Lazy Eval Margin");
+    settings->lazy_mobility_margin = option_get_int("Vireo Lazy Eval Mobility Margin");
+    settings->bound = ValueEvalLimit;
 }
 
 void eval_init() {
-    eval_parameter();
     for (int colour = 0; colour < ColourNb; colour++) {
         for (int piece = 0; piece < 256; piece++) MobUnit[colour][piece] = 0;
         const int opp = colour_opp(colour);
@@ -579,12 +580,22 @@ void eval_init() {
     KingAttackUnit[WhiteQueen] = KingAttackUnit[BlackQueen] = 4;
 }
 
-int eval(const board_t* board, int alpha, int beta, int thread) {
-    return evaluate<false>(board, alpha, beta, thread, nullptr);
+void eval_state_alloc(eval_state_t* state) {
+    cache_alloc(&state->pawns, PawnCacheSize);
+    cache_alloc(&state->materials, MaterialCacheSize);
 }
 
-int eval_explain(const board_t* board, int thread, eval_terms_t* terms) {
-    return evaluate<true>(board, -ValueMate, ValueMate, thread, terms);
+void eval_state_free(eval_state_t* state) {
+    cache_free(&state->pawns);
+    cache_free(&state->materials);
+}
+
+int eval(const board_t* board, int alpha, int beta, eval_state_t* state) {
+    return evaluate<false>(board, alpha, beta, state, nullptr);
+}
+
+int eval_explain(const board_t* board, eval_state_t* state, eval_terms_t* terms) {
+    return evaluate<true>(board, -ValueMate, ValueMate, state, terms);
 }
 
 int shelter_square(const board_t* board, int square, int colour) {

@@ -2,6 +2,33 @@
 #pragma once
 
 #include "board/board.h"
+#include "material.h"
+#include "pawn.h"
+
+// What the options set of the evaluation: the weights of its terms (256 is
+// 100 %) and its lazy exits. Read once per search.
+struct eval_settings_t {
+    material_weights_t material;
+    int pawn_structure;       // "Pawn Structure"
+    int piece_activity;       // "Piece Activity"
+    int king_safety;          // "King Safety"
+    int passed_pawns;         // "Passed Pawns"
+    bool lazy;                // "Vireo Lazy Eval"
+    int lazy_margin;          // "Vireo Lazy Eval Margin", before the pawn terms
+    int lazy_mobility_margin; // "Vireo Lazy Eval Mobility Margin", before piece activity
+    // The bound of every static value: ValueEvalLimit, or less while
+    // tablebase values must stay above every evaluation.
+    int bound;
+};
+
+// What one search thread's evaluation works with: the settings of its
+// search, copied as it starts, and its own caches of pawn and material
+// records.
+struct eval_state_t {
+    eval_settings_t settings;
+    pawn_cache_t pawns;
+    material_cache_t materials;
+};
 
 // Every term of one evaluation, White's point of view, opening and endgame.
 struct eval_terms_t {
@@ -21,10 +48,13 @@ struct eval_terms_t {
 };
 
 void eval_init();
-void eval_parameter();
-int eval(const board_t* board, int alpha, int beta, int thread);
+void eval_settings_read(eval_settings_t* settings);
+// Allocates the caches, empty; eval_state_free gives them back.
+void eval_state_alloc(eval_state_t* state);
+void eval_state_free(eval_state_t* state);
+int eval(const board_t* board, int alpha, int beta, eval_state_t* state);
 // The evaluation with the full window, term by term.
-int eval_explain(const board_t* board, int thread, eval_terms_t* terms);
+int eval_explain(const board_t* board, eval_state_t* state, eval_terms_t* terms);
 
 // Per-colour parts, for inspection; scores are this colour's own.
 int shelter_square(const board_t* board, int square, int colour);

@@ -3,19 +3,10 @@
 #include "material.h"
 
 #include "base/option.h"
-#include "base/threads.h"
 #include "base/util.h"
 #include "board/value.h"
 
 namespace {
-
-constexpr int MaterialTableSize = 256;
-
-int MaterialWeight;
-int OpeningExchangePenalty;
-int RookPawnPenalty;
-int KingPawnEndgameBonus; // read like the others, used by no term
-material_table_t Material[MaxThreads];
 
 constexpr int PawnOpening = 75, PawnEndgame = 90;
 constexpr int KnightOpening = 325, KnightEndgame = 310;
@@ -157,7 +148,8 @@ int sum(const counts_t& c, int p, int n, int b, int r, int q) {
     return c.p * p + c.n * n + c.b * b + c.r * r + c.q * q;
 }
 
-void scores_of(const counts_t& w, const counts_t& b, int* opening, int* endgame) {
+void scores_of(const counts_t& w, const counts_t& b, const material_weights_t* weights,
+               int* opening, int* endgame) {
     int op = sum(w, PawnOpening, KnightOpening, BishopOpening, RookOpening, QueenOpening) -
              sum(b, PawnOpening, KnightOpening, BishopOpening, RookOpening, QueenOpening);
     int eg = sum(w, PawnEndgame, KnightEndgame, BishopEndgame, RookEndgame, QueenEndgame) -
@@ -167,9 +159,9 @@ void scores_of(const counts_t& w, const counts_t& b, int* opening, int* endgame)
     const int w_pieces = 325 * w.minors() + 490 * w.r + 975 * w.q;
     const int b_pieces = 325 * b.minors() + 490 * b.r + 975 * b.q;
     if (w_pieces > b_pieces && w.p < b.p) {
-        op += OpeningExchangePenalty, eg += OpeningExchangePenalty;
+        op += weights->exchange_bonus, eg += weights->exchange_bonus;
     } else if (w_pieces < b_pieces && w.p > b.p) {
-        op -= OpeningExchangePenalty, eg -= OpeningExchangePenalty;
+        op -= weights->exchange_bonus, eg -= weights->exchange_bonus;
     }
 
     if (w.b >= 2) op += BishopPairOpening, eg += BishopPairEndgame;
@@ -178,8 +170,8 @@ void scores_of(const counts_t& w, const counts_t& b, int* opening, int* endgame)
     if (w.pieces() == 0 && b.pieces() == 0) op = eg = 150 * (w.p - b.p);
 
     if (w.pieces() == 1 && w.r == 1 && b.pieces() == 1 && b.r == 1) {
-        if (w.p > b.p) eg -= RookPawnPenalty;
-        if (w.p < b.p) eg += RookPawnPenalty;
+        if (w.p > b.p) eg -= weights->rook_pawn_penalty;
+        if (w.p < b.p) eg += weights->rook_pawn_penalty;
     }
 
     if (w.pieces() == 2 && w.q == 1 && b.pieces() == 2 && b.q == 1) {
@@ -187,45 +179,21 @@ void scores_of(const counts_t& w, const counts_t& b, int* opening, int* endgame)
         if (w.b == 1 && b.n == 1) eg -= 10;
     }
 
-    *opening = op * MaterialWeight / 256;
-    *endgame = eg * MaterialWeight / 256;
+    *opening = op * weights->weight / 256;
+    *endgame = eg * weights->weight / 256;
 }
 
 } // namespace
 
-void material_parameter() {
-    MaterialWeight = option_get_weight("Material");
-    OpeningExchangePenalty = option_get_int("Vireo Exchange Bonus");
-    KingPawnEndgameBonus = option_get_int("Vireo King Pawn Endgame Bonus");
-    RookPawnPenalty = option_get_int("Vireo Rook Pawn Endgame Penalty");
+void material_weights_read(material_weights_t* weights) {
+    weights->weight = option_get_weight("Material");
+    weights->exchange_bonus = option_get_int("Vireo Exchange Bonus");
+    weights->rook_pawn_penalty = option_get_int("Vireo Rook Pawn Endgame Penalty");
+    // "Vireo King Pawn Endgame Bonus" is a listed option that no term reads.
 }
 
-void material_init() {
-    material_parameter();
-    for (int t = 0; t < NumberThreads; t++) {
-        Material[t].entries = nullptr;
-        Material[t].mask = 0;
-    }
-}
-
-void material_alloc() {
-    for (int t = 0; t < NumberThreads; t++) {
-        Material[t].mask = MaterialTableSize - 1;
-        Material[t].entries =
-            static_cast<material_info_t*>(my_malloc(MaterialTableSize * sizeof(material_info_t)));
-        for (int i = 0; i < MaterialTableSize; i++) Material[t].entries[i] = material_info_t{};
-    }
-}
-
-void material_free() {
-    for (int t = 0; t < NumberThreads; t++) {
-        my_free(Material[t].entries);
-        Material[t].entries = nullptr;
-        Material[t].mask = 0;
-    }
-}
-
-void material_comp_info(material_info_t* info, const board_t* board) {
+void material_comp_info(material_info_t* info, const board_t* board,
+                        const material_weights_t* weights) {
     const counts_t w = counts_of(board, White);
     const counts_t b = counts_of(board, Black);
     const ending_t ending = ending_of(w, b);
@@ -238,22 +206,15 @@ void material_comp_info(material_info_t* info, const board_t* board) {
     if (ending == EndingKQKQ || ending == EndingKRKR) info->scale[White] = info->scale[Black] = 0;
     info->phase = static_cast<int16_t>(phase_of(w, b));
     int opening, endgame;
-    scores_of(w, b, &opening, &endgame);
+    scores_of(w, b, weights, &opening, &endgame);
     // The largest weights can carry a score past the 16-bit field.
     info->opening = value_to_int16(opening);
     info->endgame = value_to_int16(endgame);
 }
 
-void material_get_info(material_info_t* info, const board_t* board, int thread) {
-    const uint64_t key = board->material_key;
-    material_table_t* table = &Material[thread];
-    material_info_t* slot = &table->entries[static_cast<uint32_t>(key) & table->mask];
-    const uint32_t key_high = static_cast<uint32_t>(key >> 32);
-    if (slot->key_high == key_high) {
-        *info = *slot;
-        return;
-    }
-    material_comp_info(info, board);
-    info->key_high = key_high;
-    *slot = *info;
+void material_get_info(material_info_t* info, const board_t* board, material_cache_t* cache,
+                       const material_weights_t* weights) {
+    cache_get(cache, board->material_key, info, [board, weights](material_info_t* record) {
+        material_comp_info(record, board, weights);
+    });
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "board/board.h"
+#include "cache.h"
 
 enum ending_t : uint8_t {
     EndingNone,
@@ -58,15 +59,24 @@ struct material_info_t {
 
 static_assert(sizeof(material_info_t) == 16, "material table slots are 16 bytes");
 
-struct material_table_t {
-    material_info_t* entries;
-    int mask;
+using material_cache_t = cache_t<material_info_t>;
+constexpr uint32_t MaterialCacheSize = 256;
+
+// What the options set of the material scores: their weight (256 is
+// 100 %), the bonus of the side ahead in pieces but behind in pawns, and
+// the penalty of the side with more pawns in a rook ending.
+struct material_weights_t {
+    int weight;            // "Material"
+    int exchange_bonus;    // "Vireo Exchange Bonus"
+    int rook_pawn_penalty; // "Vireo Rook Pawn Endgame Penalty"
 };
 
-void material_init();
-void material_alloc();
-void material_free();
-void material_parameter();
-void material_get_info(material_info_t* info, const board_t* board, int thread);
-// Computes the record without the table.
-void material_comp_info(material_info_t* info, const board_t* board);
+void material_weights_read(material_weights_t* weights);
+// The record of the board's material: the cache's, or one computed with
+// these weights (a record cached under other weights stays until its slot
+// is taken).
+void material_get_info(material_info_t* info, const board_t* board, material_cache_t* cache,
+                       const material_weights_t* weights);
+// Computes the record without the cache.
+void material_comp_info(material_info_t* info, const board_t* board,
+                        const material_weights_t* weights);

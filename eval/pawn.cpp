@@ -4,7 +4,6 @@
 #include "pawn.h"
 
 #include "base/option.h"
-#include "base/threads.h"
 #include "base/util.h"
 #include "board/value.h"
 
@@ -23,13 +22,9 @@ int BitRev[256];
 
 namespace {
 
-constexpr int PawnTableSize = 16384;
-
-int PawnStructureWeight;
 int Bonus[16];
 int RankBonus[16];
 int FileBonus[16];
-pawn_table_t Pawn[MaxThreads];
 
 constexpr int DoubledOpening = 10, DoubledEndgame = 20;
 constexpr int IsolatedOpening = 10, IsolatedOpeningOpen = 20, IsolatedEndgame = 20;
@@ -143,14 +138,6 @@ colour_score_t score_colour(const board_t* board, int me) {
     return score;
 }
 
-void free_tables() {
-    for (int t = 0; t < NumberThreads; t++) {
-        my_free(Pawn[t].entries);
-        Pawn[t].entries = nullptr;
-        Pawn[t].mask = 0;
-    }
-}
-
 } // namespace
 
 void pawn_init_bit() {
@@ -192,39 +179,22 @@ void pawn_init_bit() {
     }
 }
 
-void pawn_parameter() { PawnStructureWeight = option_get_weight("Pawn Structure"); }
-
 void pawn_init() {
-    pawn_parameter();
     for (int i = 0; i < 16; i++) Bonus[i] = RankBonus[i] = FileBonus[i] = 0;
     Bonus[Rank4] = 26, Bonus[Rank5] = 77, Bonus[Rank6] = 154, Bonus[Rank7] = 256;
     RankBonus[Rank4] = 2, RankBonus[Rank5] = 4, RankBonus[Rank6] = 8, RankBonus[Rank7] = 20;
     FileBonus[FileC] = 1, FileBonus[FileD] = 2, FileBonus[FileE] = 2, FileBonus[FileF] = 1;
-    for (int t = 0; t < NumberThreads; t++) {
-        Pawn[t].entries = nullptr;
-        Pawn[t].mask = 0;
-    }
 }
-
-void pawn_alloc() {
-    for (int t = 0; t < NumberThreads; t++) {
-        Pawn[t].mask = PawnTableSize - 1;
-        Pawn[t].entries = static_cast<pawn_info_t*>(my_malloc(PawnTableSize * sizeof(pawn_info_t)));
-        for (int i = 0; i < PawnTableSize; i++) Pawn[t].entries[i] = pawn_info_t{};
-    }
-}
-
-void pawn_free() { free_tables(); }
 
 int quad(int low, int high, int rank) { return low + ((high - low) * Bonus[rank] + 128) / 256; }
 
 bool quad_is_low(int rank) { return Bonus[rank] == 0; }
 
-void pawn_comp_info(pawn_info_t* info, const board_t* board) {
+void pawn_comp_info(pawn_info_t* info, const board_t* board, int weight) {
     const colour_score_t white = score_colour(board, White);
     const colour_score_t black = score_colour(board, Black);
-    info->opening = value_to_int16((white.opening - black.opening) * PawnStructureWeight / 256);
-    info->endgame = value_to_int16((white.endgame - black.endgame) * PawnStructureWeight / 256);
+    info->opening = value_to_int16((white.opening - black.opening) * weight / 256);
+    info->endgame = value_to_int16((white.endgame - black.endgame) * weight / 256);
     info->pawn_flags[White] = static_cast<uint8_t>(white.flags);
     info->pawn_flags[Black] = static_cast<uint8_t>(black.flags);
     info->passed_files[White] = static_cast<uint8_t>(white.passed);
@@ -233,27 +203,7 @@ void pawn_comp_info(pawn_info_t* info, const board_t* board) {
     info->lone_file_front[Black] = static_cast<uint8_t>(black.lone_front);
 }
 
-namespace {
-
-pawn_info_t* pawn_slot(const board_t* board, int thread) {
-    return &Pawn[thread].entries[static_cast<uint32_t>(board->pawn_key) & Pawn[thread].mask];
-}
-
-} // namespace
-
-void pawn_prefetch(const board_t* board, int thread) {
-    __builtin_prefetch(pawn_slot(board, thread));
-}
-
-void pawn_get_info(pawn_info_t* info, const board_t* board, int thread) {
-    const uint64_t key = board->pawn_key;
-    pawn_info_t* slot = pawn_slot(board, thread);
-    const uint32_t key_high = static_cast<uint32_t>(key >> 32);
-    if (slot->key_high == key_high) {
-        *info = *slot;
-        return;
-    }
-    pawn_comp_info(info, board);
-    info->key_high = key_high;
-    *slot = *info;
+void pawn_get_info(pawn_info_t* info, const board_t* board, pawn_cache_t* cache, int weight) {
+    cache_get(cache, board->pawn_key, info,
+              [board, weight](pawn_info_t* record) { pawn_comp_info(record, board, weight); });
 }

@@ -1,10 +1,11 @@
 // Pawn structure: the bit tables over ranks and files, and the per-thread
-// table of scored pawn configurations.
+// cache of scored pawn configurations.
 #pragma once
 
 #include <cstdint>
 
 #include "board/board.h"
+#include "cache.h"
 
 // Bit r-4 stands for relative rank r (4 = own first rank, 11 = eighth).
 extern int BitEQ[16];
@@ -33,22 +34,22 @@ struct pawn_info_t {
 
 static_assert(sizeof(pawn_info_t) == 16, "pawn table slots are 16 bytes");
 
-struct pawn_table_t {
-    pawn_info_t* entries;
-    int mask;
-};
+using pawn_cache_t = cache_t<pawn_info_t>;
+constexpr uint32_t PawnCacheSize = 16384;
 
 void pawn_init_bit();
 void pawn_init();
-void pawn_alloc();
-void pawn_free();
-void pawn_parameter();
-void pawn_get_info(pawn_info_t* info, const board_t* board, int thread);
-// Starts loading the table slot of the board's pawns, read a little later
+// The record of the board's pawns: the cache's, or one computed with the
+// weight of the pawn structure, 256 for 100 % (a record cached under
+// another weight stays until its slot is taken).
+void pawn_get_info(pawn_info_t* info, const board_t* board, pawn_cache_t* cache, int weight);
+// Starts loading the cache slot of the board's pawns, read a little later
 // by pawn_get_info, so that the work in between hides the cache miss.
-void pawn_prefetch(const board_t* board, int thread);
-// Computes the record without the table.
-void pawn_comp_info(pawn_info_t* info, const board_t* board);
+inline void pawn_prefetch(const board_t* board, const pawn_cache_t* cache) {
+    __builtin_prefetch(cache_slot(cache, board->pawn_key));
+}
+// Computes the record without the cache.
+void pawn_comp_info(pawn_info_t* info, const board_t* board, int weight);
 int quad(int low, int high, int rank);
 // Does quad() give `low` whatever `high`? So it does below the fourth rank.
 bool quad_is_low(int rank);

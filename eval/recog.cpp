@@ -333,10 +333,10 @@ bool recog_scale_reads_pawns(const material_info_t* mat) {
     return (flags & (WrongBishopFlag | BlockedPawnFlag)) != 0;
 }
 
-bool recog_draw(board_t* board, int thread) {
+bool recog_draw(board_t* board, eval_state_t* state) {
     if (board->total_pieces > 4) return false;
     material_info_t mat;
-    material_get_info(&mat, board, thread);
+    material_get_info(&mat, board, &state->materials, &state->settings.material);
     if ((mat.draw_flags & DrawCandidateFlag) == 0) return false;
 
     switch (mat.ending) {

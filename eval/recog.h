@@ -3,10 +3,11 @@
 #pragma once
 
 #include "board/board.h"
+#include "eval.h"
 #include "material.h"
 #include "pawn.h"
 
-bool recog_draw(board_t* board, int thread);
+bool recog_draw(board_t* board, eval_state_t* state);
 
 // The evaluation's draw tests: they may lower scale[White] and scale[Black].
 // They read the pawn record only where recog_scale_reads_pawns says so.

@@ -34,3 +34,11 @@ bool board_is_repetition(board_t* board) {
     }
     return false;
 }
+
+int board_repetition_count(const board_t* board) {
+    int count = 0;
+    for (int i = 4; i <= board->reversible_plies && i <= board->stack_top; i += 2) {
+        if (board->key_stack[board->stack_top - i] == board->key) count++;
+    }
+    return count;
+}

@@ -9,3 +9,6 @@
 bool board_is_mate(board_t* board);
 bool board_is_stalemate(board_t* board);
 bool board_is_repetition(board_t* board);
+// How many times the position occurred before since the last capture or
+// pawn move: two makes it a threefold repetition.
+int board_repetition_count(const board_t* board);

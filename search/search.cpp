@@ -1,404 +1,324 @@
-// Search control: records and their reset, time allocation, the driver
-// with iterative deepening and aspiration windows, the periodic check and
-// progress reports, and the worker threads.
+// The search control: the request and the limits it sets, the worker
+// threads, iterative deepening with aspiration windows, and the periodic
+// check (the hooks of tree/search_hooks.h).
 
 #include "search.h"
 
-#include <condition_variable>
+#include <atomic>
 #include <csetjmp>
-#include <cstring>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <utility>
 
-#include "base/option.h"
 #include "base/platform.h"
-#include "base/send.h"
+#include "base/util.h"
 #include "board/move.h"
 #include "board/value.h"
 #include "book/book.h"
 #include "movegen/move_gen.h"
-#include "tree/search_full.h"
+#include "report.h"
+#include "tablebase/tablebase.h"
 #include "tree/sort.h"
 #include "tree/trans.h"
 
-search_input_t SearchInput[1];
-search_multipv_t save_multipv[MultiPVMax];
-
 namespace {
 
-constexpr double InfoInterval = 1.0;
+// The first iterations search with the whole window; from this depth on a
+// line is searched with a window of the last value plus or minus
+// AspirationDelta, widened by a doubling delta until the value falls in it.
+constexpr int AspirationDepthMin = 5;
 constexpr int AspirationDelta = 16;
-constexpr int EasyMoveMargin = 150;
-constexpr int FailLowMargin = 49;
+// With a single root move the search ends at this depth.
+constexpr int SingleMoveDepth = 4;
+// The search recurses up to 256 plies with its pickers on the stack; the
+// stack is set rather than left to the platform's default for threads.
 constexpr size_t WorkerStackSize = 8u << 20;
+// Nodes between two checks under a time limit of less than a second (ten
+// thousand nodes take several milliseconds).
 constexpr int ShortPollInterval = 1000;
-constexpr double LatencyReserve = 0.05;
+// A node limit is overshot by at most this share of it, or NodeSlackMin
+// nodes, by all threads together.
+constexpr int NodeSlackDivisor = 100;
+constexpr int64_t NodeSlackMin = 1000;
 
 // The command loop's service of waiting input; none until it is set.
-void (*InputService)() = nullptr;
+bool (*InputService)() = nullptr;
 
 // The search's one lock, taken around best-line reporting.
 std::mutex CriticalSection;
 
-// The moves of the first line last shown to the controller, to tell whether
-// the reply needs a line of its own.
-char FirstLineShown[PvStringSize];
+// Room for one record per search thread, the first ThreadCount in use;
+// record 0 is the main thread's (the command loop's). A record is made when
+// a thread count first needs it, so that the memory of threads never used
+// is never touched, and it is never destroyed: parked workers may still
+// wait in their records when the process ends, and a condition variable
+// must not be torn down under its waiters.
+worker_t* const Workers = static_cast<worker_t*>(
+    ::operator new (sizeof(worker_t) * MaxThreads, std::align_val_t{alignof(worker_t)}));
+int RecordsMade = 0;
+int ThreadCount = 1;
 
-// Parking of worker threads: a wake-up is a counter step, so one that
-// arrives before its worker has parked is not lost.
-struct park_t {
-    std::mutex mutex;
-    std::condition_variable cond;
-    uint64_t wakes = 0;
-    uint64_t seen = 0;
+void make_records(int count) {
+    for (; RecordsMade < count; RecordsMade++) {
+        worker_t* record = new (&Workers[RecordsMade]) worker_t;
+        record->id = RecordsMade;
+    }
+}
+
+// The request of the current or last search, owned here. Shared by all
+// threads, and read only while they search, like the two records below.
+search_request_t Request;
+
+// What the search keeps to: the request's limits, its depth limited with a
+// single root move, the time budget of its clock, and the last MultiPV
+// line (no more lines than root moves).
+struct limits_t {
+    bool depth_limited;
+    int depth_limit;
+    int64_t node_limit;
+    time_budget_t time;
+    int multipv_last;
 };
 
-// Never destroyed: parked workers may still wait on them when the process
-// ends, and a condition variable must not be torn down under its waiters.
-park_t* const Park = new park_t[MaxThreads];
+limits_t Limits;
 
-void park(int thread) {
-    park_t* p = &Park[thread];
-    std::unique_lock<std::mutex> lock(p->mutex);
-    p->cond.wait(lock, [p] { return p->wakes != p->seen; });
-    p->seen = p->wakes;
-}
+// The legal root moves, less those that searchmoves left out, in
+// generation order, and their ranks by the tables when the root is in them.
+list_t RootList;
+tablebase_root_t RootRanks;
 
-void wake(int thread) {
-    park_t* p = &Park[thread];
-    {
-        std::lock_guard<std::mutex> lock(p->mutex);
-        p->wakes++;
-    }
-    p->cond.notify_one();
-}
+// The request's "infinite" until stop or ponderhit; read by every thread.
+std::atomic<bool> Infinite{false};
+// Asks the workers to leave their loop.
+std::atomic<bool> ExitRequested{false};
 
-double elapsed(int thread) { return SearchCurrent[thread].time.load(std::memory_order_relaxed); }
-double speed(int thread) { return SearchCurrent[thread].speed.load(std::memory_order_relaxed); }
-
-void sum_figures(int64_t* nodes, double* nps) {
-    *nodes = search_total_nodes();
-    *nps = 0.0;
-    for (int t = 0; t < NumberThreads; t++) *nps += speed(t);
-}
+worker_t* main_worker() { return &Workers[0]; }
 
 bool node_limit_reached() {
-    const search_input_t* input = SearchInput;
-    if (!input->node_limited || search_total_nodes() < input->node_limit) return false;
+    if (Limits.node_limit <= 0 || search_total_nodes() < Limits.node_limit) return false;
     // A level's budget counts once its least depth is done (one thread: the
     // root is thread 0's).
-    return !input->strength.limited || SearchRoot[0].depth > StrengthDepthMin;
+    return !Request.strength.limited || main_worker()->root.depth > StrengthDepthMin;
 }
 
 // A level's budget ends its search even while it ponders or analyses: the
 // time it is given must not make it stronger.
-bool budget_spent() { return SearchInput->strength.limited && node_limit_reached(); }
+bool budget_spent() { return Request.strength.limited && node_limit_reached(); }
 
-// Line 0's value and move with a fresh board for every line of an iteration.
-void start_line(int thread, int depth) {
-    SearchCurrent[thread].depth = depth;
-    SearchRoot[thread].fail_low = false;
-    SearchRoot[thread].best_changing = false;
-    board_copy(&SearchCurrent[thread].board, &SearchInput->board);
+// The entries filled count from the table's last dating or clearing, in
+// every record made: one not in use now may be by the next search.
+void clear_filled() {
+    for (int t = 0; t < RecordsMade; t++) Workers[t].filled.clear();
 }
 
+// ---- Iterative deepening ----
+
+// A thread's aspiration window; delta only grows during a search.
+struct window_t {
+    int alpha;
+    int beta;
+    int delta;
+};
+
+void window_start(window_t* window) { *window = {-ValueMate, ValueMate, AspirationDelta}; }
+
 // Searches one line at one depth, widening the window until the value of
-// line 0 falls inside it. delta only grows during a search.
-void aspiration(int thread, int depth, int* alpha, int* beta, int* delta) {
+// line 0 falls inside it.
+void aspiration(worker_t* worker, int depth, window_t* window) {
     for (;;) {
-        search_full_root(&SearchRoot[thread].root_list, &SearchCurrent[thread].board, *alpha, *beta,
-                         depth, depth == 1 ? 1 : 0, thread);
-        const int value = SearchBest[thread][0].value;
+        search_full_root(&worker->root.root_list, &worker->current.board, window->alpha,
+                         window->beta, depth, depth == 1 ? RootValueEveryMove : RootFindBest,
+                         worker);
+        const int value = worker->best[0].value;
         if (value_is_mate(value)) return;
-        if (value <= *alpha) {
-            *alpha -= *delta;
-            *delta *= 2;
-        } else if (value >= *beta) {
-            *beta += *delta;
-            *delta *= 2;
+        if (value <= window->alpha) {
+            window->alpha -= window->delta;
+            window->delta *= 2;
+        } else if (value >= window->beta) {
+            window->beta += window->delta;
+            window->delta *= 2;
         } else {
-            *alpha = value - *delta;
-            *beta = value + *delta;
+            window->alpha = value - window->delta;
+            window->beta = value + window->delta;
             return;
         }
     }
 }
 
-void prepare_thread(int thread) {
-    search_current_t* current = &SearchCurrent[thread];
-    list_copy(&SearchRoot[thread].root_list, &SearchInput->root_list);
-    board_copy(&current->board, &SearchInput->board);
-    my_timer_reset(&current->timer);
-    my_timer_start(&current->timer);
-    sort_init(thread);
-    search_full_init(&SearchRoot[thread].root_list, &current->board, thread);
+// Every line of an iteration starts from a fresh board with the root's
+// flags of the last line cleared, and the first iterations with the whole
+// window.
+void search_line(worker_t* worker, int depth, window_t* window) {
+    worker->root.fail_low = false;
+    worker->root.best_changing = false;
+    board_copy(&worker->current.board, &Request.board);
+    if (depth < AspirationDepthMin) window->alpha = -ValueMate, window->beta = ValueMate;
+    aspiration(worker, depth, window);
 }
 
-bool limit_after_line(int depth, int line) {
-    const search_input_t* input = SearchInput;
-    const search_root_t* root = &SearchRoot[0];
-    const double time = elapsed(0);
-    if (input->depth_limited && line >= input->multipv_last && depth >= input->depth_limit) {
+void prepare_thread(worker_t* worker) {
+    search_current_t* current = &worker->current;
+    list_copy(&worker->root.root_list, &RootList);
+    worker->root.ranks = RootRanks.size > 0 ? &RootRanks : nullptr;
+    board_copy(&current->board, &Request.board);
+    my_timer_reset(&current->timer);
+    my_timer_start(&current->timer);
+    sort_clear(&worker->sort);
+    worker->settings = Request.settings;
+    worker->eval.settings = Request.eval;
+    search_full_init(&worker->root.root_list, &current->board, worker);
+}
+
+bool limit_after_line(const worker_t* main, int depth, int line) {
+    if (Limits.depth_limited && line >= Limits.multipv_last && depth >= Limits.depth_limit) {
         return true;
     }
     if (node_limit_reached()) return true;
-    if (!input->time_limited) return false;
-    const double soft = input->soft_time_limit;
     // A level spends its budget, not less: stopping early when the move
     // looks settled would make it weaker on a slower machine. The move's
     // share of the clock still caps it.
-    if (input->strength.limited) return time >= soft;
-    if (time >= soft && !root->fail_low_before) return true;
-    if (time >= 0.2 * soft && root->easy_move) return true;
-    return time >= 0.6 * soft && !root->fail_low_before && !root->best_changing;
+    if (Request.strength.limited)
+        return Limits.time.limited && worker_time(main) >= Limits.time.soft;
+    return timing_up_after_line(&Limits.time, &main->root, worker_time(main));
 }
 
-void report_iteration(int depth) {
-    int64_t nodes;
-    double nps;
-    sum_figures(&nodes, &nps);
-    send("info depth %d seldepth %d time %.0f nodes %lld nps %.0f", depth,
-         SearchCurrent[0].max_height, elapsed(0) * 1000.0, static_cast<long long>(nodes), nps);
-}
-
-void iterate_main() {
-    search_root_t* root = &SearchRoot[0];
-    prepare_thread(0);
-    int delta = AspirationDelta;
-    int alpha = -ValueMate, beta = ValueMate;
-
+// Thread 0 searches every MultiPV line of an iteration, reports, and
+// stops where a limit says.
+void iterate_main(worker_t* main) {
+    search_root_t* root = &main->root;
+    prepare_thread(main);
+    window_t window;
+    window_start(&window);
     for (int depth = 1; depth < DepthMax; depth++) {
-        for (int line = 0; line <= SearchInput->multipv_last; line++) {
-            SearchCurrent[0].multipv_index = line;
-            if (line == 0) send("info depth %d", depth);
-            start_line(0, depth);
-            if (depth <= 4) alpha = -ValueMate, beta = ValueMate;
-            aspiration(0, depth, &alpha, &beta, &delta);
-
-            search_update_current(0);
-            if (line == SearchInput->multipv_last) report_iteration(depth);
-            SearchInfo[0].can_stop = true;
-
-            if (depth == 1) {
-                const list_t* list = &root->root_list;
-                if (list->size > 1 && list->values[0] - list->values[1] >= EasyMoveMargin) {
-                    root->easy_move = true;
-                }
-            } else {
-                root->fail_low_before = root->fail_low;
-                root->fail_low = false;
-            }
-            root->last_value = SearchBest[0][0].value;
-            if (limit_after_line(depth, line)) root->limit_reached = true;
-
-            if (SearchInfo[0].stop.load()) return;
-            if (root->limit_reached && !SearchInput->infinite) return;
+        for (int line = 0; line <= Limits.multipv_last; line++) {
+            main->current.multipv_index = line;
+            if (line == 0) report_depth(depth);
+            search_line(main, depth, &window);
+            worker_update_figures(main);
+            if (line == Limits.multipv_last) report_iteration(depth, Workers, ThreadCount);
+            main->info.can_stop = true;
+            timing_line_done(root, depth, main->best[0].value);
+            if (limit_after_line(main, depth, line)) root->limit_reached = true;
+            if (main->info.stop.load()) return;
+            if (root->limit_reached && !Infinite.load()) return;
             if (budget_spent()) return;
         }
     }
 }
 
-void iterate_worker(int thread) {
-    prepare_thread(thread);
-    int alpha = -ValueMate, beta = ValueMate;
-    int delta = AspirationDelta;
-    SearchInfo[thread].can_stop = true;
-    start_line(thread, 1);
-    for (int depth = 1;;) {
-        aspiration(thread, depth, &alpha, &beta, &delta);
-        search_update_current(thread);
-        depth++;
-        if (depth == DepthMax) return;
-        start_line(thread, depth);
-        if (depth <= 4) alpha = -ValueMate, beta = ValueMate;
+// A worker searches line 0 deeper and deeper until it is stopped.
+void iterate_worker(worker_t* worker) {
+    prepare_thread(worker);
+    worker->info.can_stop = true;
+    window_t window;
+    window_start(&window);
+    for (int depth = 1; depth < DepthMax; depth++) {
+        search_line(worker, depth, &window);
+        worker_update_figures(worker);
     }
 }
 
-// Leaves the thread's whole search at once, back to search_smp. Every frame
-// in between is dropped without its destructors (tree/search_hooks.h).
-[[noreturn]] void abandon(int thread) { longjmp(SearchInfo[thread].jump_target, 1); }
+// Leaves the thread's whole search at once, back to the setjmp in
+// run_thread_search, from the periodic check (tree/search_hooks.h) at any
+// node.
+//
+// The jump skips every frame in between: the iteration and the aspiration
+// loop, the root search, the full-width and quiescence searches with all
+// their steps, the node head and the periodic check itself. None of them
+// may hold an object with a destructor (a lock guard, a container, a scoped
+// timer or file): longjmp would skip the destructor, which C++ leaves
+// undefined. They hold plain records only (boards, lists, pickers, undo
+// records), and nothing they leave half done needs undoing: the next
+// search copies its board afresh. search_update_best's lock is safe only
+// because nothing under it reaches the periodic check.
+[[noreturn]] void abandon(worker_t* worker) { longjmp(worker->info.jump_target, 1); }
 
-void periodic_report() {
-    const search_current_t* current = &SearchCurrent[0];
-    const double time = elapsed(0);
-    send("info time %.0f nodes %lld nps %.0f cpuload %.0f", time * 1000.0,
-         static_cast<long long>(search_nodes(0) * NumberThreads), speed(0) * NumberThreads,
-         current->cpu_usage.load(std::memory_order_relaxed) * 1000.0);
-    trans_stats(Trans);
-}
-
-void check_main() {
-    search_info_t* info = &SearchInfo[0];
-    search_root_t* root = &SearchRoot[0];
-    const search_input_t* input = SearchInput;
-
-    search_update_current(0);
-    const double time = elapsed(0);
-    if (time >= info->last_report_time + InfoInterval) {
-        info->last_report_time = time;
-        periodic_report();
-    }
-
-    if (InputService != nullptr) InputService();
-
-    if (input->depth_limited && root->depth > input->depth_limit) root->limit_reached = true;
-    if (node_limit_reached()) root->limit_reached = true;
-    if (input->time_limited) {
-        if (time >= input->hard_time_limit) root->limit_reached = true;
-        if (time >= input->soft_time_limit && !root->fail_low && !root->fail_low_before &&
-            root->current_move_index == 0) {
-            root->limit_reached = true;
-        }
-    }
-    if (info->can_stop &&
-        (info->stop.load() || (root->limit_reached && !input->infinite) || budget_spent())) {
-        abandon(0);
-    }
-}
-
-void record_multipv(int line) {
-    const search_best_t* best = &SearchBest[0][line];
-    search_multipv_t entry;
-    entry.mate = value_to_mate(best->value);
-    entry.depth = best->depth;
-    entry.max_height = SearchCurrent[0].max_height;
-    entry.value = best->value;
-    entry.time_ms = elapsed(0) * 1000.0;
-    entry.nodes = search_nodes(0);
-    pv_to_string(best->pv, entry.pv_text, sizeof(entry.pv_text));
-
-    // Lines are kept sorted by value; a line equal to an earlier one goes
-    // after it, and positions after `line` still hold the last iteration.
-    int pos = line;
-    if (line != 0) {
-        for (int j = 0; j < line; j++) {
-            if (save_multipv[j].value < best->value) {
-                pos = j;
-                break;
-            }
-        }
-        for (int j = line; j > pos; j--) save_multipv[j] = save_multipv[j - 1];
-    }
-    save_multipv[pos] = entry;
-}
-
-// The bound's words in an info line; nullptr for a line without a bound.
-const char* bound_text(int bound) {
-    switch (bound) {
-        case BoundExact: return "";
-        case BoundLower: return " lowerbound";
-        case BoundUpper: return " upperbound";
-        default: return nullptr;
-    }
-}
-
-void print_multipv(int bound) {
-    const char* bound_words = bound_text(bound);
-    if (bound_words == nullptr) return;
-    for (int i = 0; i <= SearchInput->multipv_last; i++) {
-        const search_multipv_t* pv = &save_multipv[i];
-        const bool mate = pv->mate != 0;
-        send("info multipv %d depth %d seldepth %d score %s %d%s time %.0f nodes %lld pv %s", i + 1,
-             pv->depth, pv->max_height, mate ? "mate" : "cp", mate ? pv->mate : pv->value,
-             bound_words, pv->time_ms, static_cast<long long>(pv->nodes), pv->pv_text);
-    }
-    memcpy(FirstLineShown, save_multipv[0].pv_text, sizeof(FirstLineShown));
-}
-
-void update_best_main() {
-    const int line = SearchCurrent[0].multipv_index;
-    const search_best_t* best = &SearchBest[0][line];
-    search_root_t* root = &SearchRoot[0];
-
-    record_multipv(line);
-    if (best->depth > 1 || (best->depth == 1 && line == SearchInput->multipv_last)) {
-        print_multipv(best->bound);
-    }
-    if (best->depth > 1) {
-        if (best->value < root->last_value - FailLowMargin) {
-            root->fail_low = true;
-            root->easy_move = false;
-            root->limit_reached = false;
+void run_thread_search(worker_t* worker) {
+    // An abandoned search comes back here (abandon()).
+    if (setjmp(worker->info.jump_target) == 0) {
+        if (worker->id == 0) {
+            iterate_main(worker);
         } else {
-            root->fail_low = false;
+            iterate_worker(worker);
+        }
+    }
+    worker_update_figures(worker);
+}
+
+// ---- The periodic check of thread 0 ----
+
+void serve_input(const worker_t* main) {
+    if (InputService == nullptr) return;
+    while (!main->info.stop.load() && InputService()) {}
+}
+
+void check_main(worker_t* main) {
+    search_root_t* root = &main->root;
+    worker_update_figures(main);
+    report_periodic(Workers, ThreadCount);
+    serve_input(main);
+    if (Limits.depth_limited && root->depth > Limits.depth_limit) root->limit_reached = true;
+    if (node_limit_reached()) root->limit_reached = true;
+    if (timing_up_at_check(&Limits.time, root, worker_time(main))) root->limit_reached = true;
+    if (main->info.can_stop &&
+        (main->info.stop.load() || (root->limit_reached && !Infinite.load()) || budget_spent())) {
+        abandon(main);
+    }
+}
+
+// ---- The worker threads ----
+
+void worker_thread(void* record) {
+    worker_t* worker = static_cast<worker_t*>(record);
+    park_wait(&worker->park); // created suspended: the first search wakes it
+    worker->info.exited = false;
+    while (!ExitRequested.load()) {
+        run_thread_search(worker);
+        worker->info.finished = true;
+        park_wait(&worker->park);
+    }
+    worker->info.exited = true;
+}
+
+// Nobody joins a worker: it says it has ended through its exited flag, and
+// a quit leaves it to the end of the process.
+void start_threads() {
+    for (int t = 1; t < ThreadCount; t++) {
+        park_reset(&Workers[t].park);
+        if (!platform_thread_start(worker_thread, &Workers[t], WorkerStackSize)) {
+            my_fatal("start_threads(): platform_thread_start(): %s\n", platform_error());
         }
     }
 }
 
-void search_thread(int thread) {
-    park(thread); // created suspended: the first search wakes it
-    SearchInfo[thread].exited = false;
-    while (!SearchInput->exit_requested.load()) {
-        search_smp(thread);
-        SearchInfo[thread].finished = true;
-        park(thread);
+void resume_threads() {
+    for (int t = 1; t < ThreadCount; t++) park_wake(&Workers[t].park);
+}
+
+void exit_threads() {
+    ExitRequested = true;
+    resume_threads();
+    for (int t = 1; t < ThreadCount; t++) {
+        while (!Workers[t].info.exited.load()) std::this_thread::yield();
     }
-    SearchInfo[thread].exited = true;
+    ExitRequested = false;
 }
 
-void clear_multipv() {
-    for (search_multipv_t& pv : save_multipv) {
-        pv.mate = pv.depth = pv.max_height = pv.value = 0;
-        pv.time_ms = 0.0;
-        pv.nodes = 0;
-        pv.pv_text[0] = '\0';
-    }
-    FirstLineShown[0] = '\0';
-}
-
-bool root_move_allowed(int move) {
-    const list_t* allowed = &SearchInput->search_moves;
-    return allowed->size == 0 || list_contain(allowed, move);
-}
-
-// The legal moves of the request, in generation order, less those that
-// searchmoves left out.
-void build_root_list(search_input_t* input) {
-    list_t legal;
-    gen_legal_moves(&legal, &input->board);
-    list_clear(&input->root_list);
-    for (int i = 0; i < legal.size; i++) {
-        if (root_move_allowed(legal.moves[i])) list_add(&input->root_list, legal.moves[i]);
+void stop_workers() {
+    for (int t = 1; t < ThreadCount; t++) Workers[t].info.stop = true;
+    for (int t = 1; t < ThreadCount; t++) {
+        while (!Workers[t].info.finished.load()) std::this_thread::yield();
     }
 }
 
-// Plays a book move instead of searching; false when the book has none.
-bool search_book() {
-    // A level plays its own moves from the first: the book's would be a
-    // master's.
-    if (!option_get_bool("OwnBook") || SearchInput->infinite || SearchInput->strength.limited) {
-        return false;
-    }
-    const int move = book_move(&SearchInput->board);
-    if (move == NoMove || !root_move_allowed(move)) return false;
-    search_best_t* best = &SearchBest[0][0];
-    best->move = move;
-    best->value = 1;
-    best->bound = BoundExact;
-    best->depth = 1;
-    best->pv[0] = static_cast<uint16_t>(move);
-    best->pv[1] = NoMove;
-    search_update_best(0);
-    return true;
-}
-
-// What the time allocation keeps back from a clock: a second, or a tenth
-// of a clock shorter than ten seconds, which a fixed second would leave
-// nothing to spend; never less than what pipes and process switches may
-// cost on a busy machine, so that a short clock does not run down to the
-// last few milliseconds.
-double clock_reserve(double time) {
-    double reserve = time * 0.1;
-    if (reserve < LatencyReserve) reserve = LatencyReserve;
-    return reserve < 1.0 ? reserve : 1.0;
-}
+// ---- The start of a search ----
 
 // Makes every thread check at least every `interval` nodes from the start.
 void poll_at_most_every(int64_t interval) {
     if (interval < 1) interval = 1;
-    for (int t = 0; t < NumberThreads; t++) {
-        search_info_t* info = &SearchInfo[t];
+    for (int t = 0; t < ThreadCount; t++) {
+        search_info_t* info = &Workers[t].info;
         if (interval < info->poll_interval) {
             info->poll_interval = static_cast<int>(interval);
             info->poll_countdown = static_cast<int>(interval);
@@ -406,266 +326,195 @@ void poll_at_most_every(int64_t interval) {
     }
 }
 
-// The time the controller may lose per move comes off a budget, leaving at
-// least a millisecond of it.
-double less_overhead(double budget, double overhead) {
-    if (overhead <= 0.0) return budget;
-    const double least = budget < 0.001 ? budget : 0.001;
-    return budget - overhead > least ? budget - overhead : least;
+// Every thread checks often enough that the nodes all of them count
+// between two checks stay within the node limit's slack: the overshoot,
+// and with one thread the check points are fixed node counts. A time limit
+// of less than a second is watched more closely, so that it is not
+// overrun by a sizeable part of itself.
+void set_polls() {
+    const int64_t nodes = Request.node_limit;
+    if (nodes > 0) {
+        const int64_t slack =
+            nodes / NodeSlackDivisor > NodeSlackMin ? nodes / NodeSlackDivisor : NodeSlackMin;
+        poll_at_most_every(slack / ThreadCount);
+    }
+    if (timing_is_short(&Limits.time)) poll_at_most_every(ShortPollInterval);
+    // A level is checked often enough to end within a sixty-fourth of its budget.
+    if (Request.strength.limited) poll_at_most_every(Request.strength.nodes / 64);
+}
+
+void set_limits() {
+    Limits.depth_limited = Request.depth_limited;
+    Limits.depth_limit = Request.depth_limit;
+    Limits.node_limit = Request.node_limit > 0 ? Request.node_limit : 0;
+    const strength_t* strength = &Request.strength;
+    if (strength->limited && (Limits.node_limit == 0 || Limits.node_limit > strength->nodes)) {
+        Limits.node_limit = strength->nodes;
+    }
+    Limits.time = timing_budget(&Request.clock);
+    int multipv = Request.multipv;
+    if (multipv < 1) multipv = 1;
+    if (multipv > MultiPVMax) multipv = MultiPVMax;
+    Limits.multipv_last = multipv - 1;
+}
+
+void start_search(const search_request_t* request) {
+    Request = *request;
+    RootRanks.size = 0;
+    Infinite = Request.infinite;
+    for (int t = 0; t < ThreadCount; t++) worker_clear(&Workers[t]);
+    set_limits();
+    set_polls();
+    report_clear();
+    // The book move is reported with the time of its own probe, not with
+    // whatever the timer kept from the previous search.
+    my_timer_reset(&main_worker()->current.timer);
+}
+
+bool root_move_allowed(int move) {
+    const list_t* allowed = &Request.search_moves;
+    return allowed->size == 0 || list_contain(allowed, move);
+}
+
+void build_root_list() {
+    list_t legal;
+    gen_legal_moves(&legal, &Request.board);
+    list_clear(&RootList);
+    for (int i = 0; i < legal.size; i++) {
+        if (root_move_allowed(legal.moves[i])) list_add(&RootList, legal.moves[i]);
+    }
+}
+
+// Plays a book move instead of searching; false when the book has none.
+bool play_book_move() {
+    if (!Request.own_book || Request.infinite) return false;
+    const int move = book_move(&Request.board);
+    if (move == NoMove || !root_move_allowed(move)) return false;
+    search_best_t* best = &main_worker()->best[0];
+    best->move = move;
+    best->value = 1;
+    best->bound = BoundExact;
+    best->depth = 1;
+    best->pv[0] = static_cast<uint16_t>(move);
+    best->pv[1] = NoMove;
+    search_update_best(main_worker());
+    return true;
 }
 
 // A level plays the line its choice picks: it becomes line 0, which the
 // reply and its last info line show.
 void play_chosen_line() {
-    search_best_t* lines = SearchBest[0];
-    const int chosen = strength_choose(&SearchInput->strength, lines, SearchInput->multipv_last + 1,
-                                       SearchInput->board.key);
+    search_best_t* lines = main_worker()->best;
+    const int chosen =
+        strength_choose(&Request.strength, lines, Limits.multipv_last + 1, Request.board.key);
     if (chosen != 0) std::swap(lines[0], lines[chosen]);
+}
+
+void run_search(const search_request_t* request) {
+    start_search(request);
+    if (play_book_move()) return;
+    build_root_list();
+    tablebase_settings(Request.tablebase_probing);
+    tablebase_rank_root(&Request.board, &RootList, &RootRanks);
+    if (Limits.multipv_last >= RootList.size) Limits.multipv_last = RootList.size - 1;
+    if (RootList.size <= 1) {
+        Limits.depth_limited = true;
+        Limits.depth_limit = SingleMoveDepth;
+    }
+    trans_inc_date(Trans);
+    clear_filled();
+    resume_threads();
+    run_thread_search(main_worker());
+    stop_workers();
+    if (Request.strength.limited) play_chosen_line();
 }
 
 } // namespace
 
-void search_set_input_service(void (*service)()) { InputService = service; }
+void search_set_input_service(bool (*service)()) { InputService = service; }
 
-void search_clear() {
-    search_input_t* input = SearchInput;
-    input->infinite = false;
-    input->depth_limited = false;
-    input->time_limited = false;
-    input->depth_limit = 0;
-    input->soft_time_limit = 0.0;
-    input->hard_time_limit = 0.0;
-    input->node_limited = false;
-    input->node_limit = 0;
-    list_clear(&input->search_moves);
-    input->strength = strength_of(false, 0, 0);
-
-    for (int t = 0; t < NumberThreads; t++) {
-        search_info_t* info = &SearchInfo[t];
-        info->can_stop = false;
-        info->stop = false;
-        info->finished = false;
-        info->exited = false;
-        info->poll_countdown = PollInterval;
-        info->poll_interval = PollInterval;
-        info->last_report_time = 0.0;
-
-        search_root_t* root = &SearchRoot[t];
-        root->depth = root->current_move = root->current_move_index = root->move_count = 0;
-        root->last_value = 0;
-        root->fail_low = root->fail_low_before = root->best_changing = false;
-        root->easy_move = root->limit_reached = false;
-
-        search_current_t* current = &SearchCurrent[t];
-        current->max_height = 0;
-        current->nodes = 0;
-        current->time = 0.0;
-        current->speed = 0.0;
-        current->cpu_usage = 0.0;
-
-        // Every line, not only the one last searched: a search that finds no
-        // legal move replies from line 0, which must not hold an old move.
-        for (search_best_t& best : SearchBest[t]) {
-            best.move = best.value = best.bound = best.depth = 0;
-            best.pv[0] = NoMove;
-        }
-    }
+void search(const search_request_t* request) {
+    run_search(request);
+    for (int t = 0; t < ThreadCount; t++) worker_update_figures(&Workers[t]);
 }
 
-void search_set_time(const search_clock_t* clock) {
-    search_input_t* input = SearchInput;
-    const int moves_to_go = clock->movestogo >= 1 && clock->movestogo <= 30 ? clock->movestogo : 30;
-    const double overhead = option_get_int("Move Overhead") * 0.001;
-    double movetime = clock->movetime;
-    if (option_get_int("Search Time") > 0) movetime = option_get_int("Search Time");
-
-    if (movetime >= 0.0) {
-        movetime = less_overhead(movetime, overhead);
-        input->time_limited = true;
-        input->soft_time_limit = 5.0 * movetime;
-        input->hard_time_limit = movetime;
-    } else if (clock->time >= 0.0) {
-        input->time_limited = true;
-        const double time = less_overhead(clock->time, overhead);
-        const double reserve = clock_reserve(time);
-        double time_max = time * 0.95 - reserve;
-        if (time_max < 0.0) time_max = 0.0;
-        const double inc = clock->inc < 0.0 ? 0.0 : clock->inc;
-        const double total = time_max + inc * (moves_to_go - 1);
-        const double factor = option_get_bool("Ponder") ? 1.25 : 1.0;
-        double soft = total / moves_to_go * factor;
-        if (soft > time_max) soft = time_max;
-        double hard = soft > total * 0.5 ? soft : total * 0.5;
-        if (hard > time_max) hard = time_max;
-        input->soft_time_limit = soft;
-        input->hard_time_limit = hard;
-    }
-    // Ten thousand nodes take several milliseconds: a limit of less than a
-    // second is watched more closely, so that it is not overrun by a
-    // sizeable part of itself.
-    if (input->time_limited && input->hard_time_limit < 1.0) poll_at_most_every(ShortPollInterval);
+void search_stop() {
+    for (int t = 0; t < ThreadCount; t++) Workers[t].info.stop = true;
+    Infinite = false;
 }
 
-void search_set_node_limit(int64_t nodes) {
-    search_input_t* input = SearchInput;
-    input->node_limited = nodes > 0;
-    input->node_limit = nodes > 0 ? nodes : 0;
-    if (!input->node_limited) return;
-    // Every thread checks often enough that the nodes all of them count
-    // between two checks stay within 1 % of the limit or 1000 nodes: the
-    // overshoot, and with one thread the check points are fixed node counts.
-    const int64_t slack = nodes / 100 > 1000 ? nodes / 100 : 1000;
-    poll_at_most_every(slack / NumberThreads);
-}
+void search_ponderhit() { Infinite = false; }
 
-void search_set_strength(const strength_t* strength) {
-    search_input_t* input = SearchInput;
-    input->strength = *strength;
-    if (!strength->limited) return;
-    if (!input->node_limited || input->node_limit > strength->nodes) {
-        input->node_limited = true;
-        input->node_limit = strength->nodes;
-    }
-    // Checked often enough to end within a sixty-fourth of the budget.
-    poll_at_most_every(strength->nodes / 64);
-}
+bool search_reply_withheld() { return Infinite.load(); }
+
+void search_send_reply() { report_reply(Workers, ThreadCount, &Request.board); }
 
 int64_t search_total_nodes() {
     int64_t nodes = 0;
-    for (int t = 0; t < NumberThreads; t++) nodes += search_nodes(t);
+    for (int t = 0; t < ThreadCount; t++) nodes += worker_nodes(&Workers[t]);
     return nodes;
 }
 
-void search() {
-    search_input_t* input = SearchInput;
-    clear_multipv();
-    int multipv = option_get_int("MultiPV");
-    if (multipv < 1) multipv = 1;
-    if (multipv > MultiPVMax) multipv = MultiPVMax;
-    // A level searches its own lines: more would spend its budget thinner.
-    if (input->strength.limited) multipv = input->strength.lines;
-    input->multipv_last = multipv - 1;
-    for (int t = 0; t < NumberThreads; t++) SearchCurrent[t].multipv_index = 0;
-
-    // The book move is reported with the time of its own probe, not with
-    // whatever the timer kept from the previous search.
-    my_timer_reset(&SearchCurrent[0].timer);
-    if (search_book()) return;
-
-    build_root_list(input);
-    if (input->multipv_last >= input->root_list.size) {
-        input->multipv_last = input->root_list.size - 1;
-    }
-    if (input->root_list.size <= 1) {
-        input->depth_limited = true;
-        input->depth_limit = 4;
-    }
-
-    trans_inc_date(Trans);
-    search_full_settings();
-    resume_threads();
-    search_smp(0);
-
-    for (int t = 1; t < NumberThreads; t++) SearchInfo[t].stop = true;
-    for (int t = 1; t < NumberThreads; t++) {
-        while (!SearchInfo[t].finished.load()) std::this_thread::yield();
-    }
-    if (input->strength.limited) play_chosen_line();
+int64_t search_total_tbhits() {
+    int64_t hits = 0;
+    for (int t = 0; t < ThreadCount; t++) hits += worker_tbhits(&Workers[t]);
+    return hits;
 }
 
-void search_smp(int thread) {
-    // An abandoned search comes back here through longjmp. The frames it
-    // skips (the iteration, the aspiration loop, the whole tree search and
-    // the periodic check) hold only plain records (boards, lists, pickers),
-    // so nothing is left undone that needs undoing: the board is copied
-    // afresh anyway. An object with a destructor in any of them (a lock
-    // guard, a container, anything RAII) would break this: its destructor
-    // would never run. search_update_best's lock is safe only because
-    // nothing under it reaches the periodic check.
-    if (setjmp(SearchInfo[thread].jump_target) == 0) {
-        if (thread == 0) {
-            iterate_main();
-        } else {
-            iterate_worker(thread);
-        }
-    }
-    search_update_current(thread);
-}
-
-void search_check(int thread) {
-    if (thread != 0) {
+void search_check(worker_t* worker) {
+    if (worker->id != 0) {
         // A worker stops at the node limit on its own: waiting for thread 0
         // to notice would let the others overrun it whenever thread 0 waits
         // for a processor. Thread 0 still ends the search.
-        if (SearchInfo[thread].stop.load() || (node_limit_reached() && !SearchInput->infinite)) {
-            abandon(thread);
+        if (worker->info.stop.load() || (node_limit_reached() && !Infinite.load())) {
+            abandon(worker);
         }
         return;
     }
-    check_main();
+    check_main(worker);
 }
 
-void search_update_best(int thread) {
-    search_update_current(thread);
+void search_update_root(worker_t* worker) {
+    if (worker->id != 0) return;
+    worker_update_figures(worker);
+    report_root_move(worker);
+}
+
+void search_update_best(worker_t* worker) {
+    worker_update_figures(worker);
     std::lock_guard<std::mutex> lock(CriticalSection);
-    if (thread == 0) update_best_main();
+    if (worker->id != 0) return;
+    report_best_line(worker, Limits.multipv_last);
+    timing_best_changed(&worker->root, &worker->best[worker->current.multipv_index]);
 }
 
-void search_show_final_line(int thread) {
-    const search_best_t* best = &SearchBest[thread][0];
-    char pv_text[PvStringSize];
-    pv_to_string(best->pv, pv_text, sizeof(pv_text));
-    if (strcmp(pv_text, FirstLineShown) == 0) return;
-    const char* bound_words = bound_text(best->bound);
-    const int mate = value_to_mate(best->value);
-    send("info depth %d score %s %d%s time %.0f nodes %lld pv %s", best->depth,
-         mate != 0 ? "mate" : "cp", mate != 0 ? mate : best->value,
-         bound_words != nullptr ? bound_words : "", elapsed(0) * 1000.0,
-         static_cast<long long>(search_total_nodes()), pv_text);
-}
+int search_thread_count() { return ThreadCount; }
 
-void search_update_root(int thread) {
-    if (thread != 0) return;
-    search_update_current(0);
-    if (elapsed(0) >= 1.0) {
-        char move_string[8];
-        move_to_string(SearchRoot[0].current_move, move_string, sizeof(move_string));
-        send("info currmove %s currmovenumber %d", move_string,
-             SearchRoot[0].current_move_index + 1);
+worker_t* search_worker(int id) { return &Workers[id]; }
+
+void search_set_threads(int count) {
+    if (RecordsMade > 0) {
+        exit_threads();
+        for (int t = 0; t < ThreadCount; t++) worker_free(&Workers[t]);
     }
+    make_records(count);
+    ThreadCount = count;
+    for (int t = 0; t < ThreadCount; t++) worker_alloc(&Workers[t]);
+    start_threads();
 }
 
-void search_update_current(int thread) {
-    search_current_t* current = &SearchCurrent[thread];
-    const double time = my_timer_elapsed_real(&current->timer);
-    current->time.store(time, std::memory_order_relaxed);
-    const double nps = time >= 1.0 ? static_cast<double>(search_nodes(thread)) / time : 0.0;
-    current->speed.store(nps, std::memory_order_relaxed);
-    current->cpu_usage.store(my_timer_cpu_usage(&current->timer), std::memory_order_relaxed);
-}
-
-void start_suspend_threads() {
-    // The search recurses up to 256 plies with its pickers on the stack; the
-    // stack is set rather than left to the platform's default for threads.
-    // Nobody joins a worker: it says it has ended through its exited flag,
-    // and a quit leaves it to the end of the process.
-    for (int t = 1; t < NumberThreads; t++) {
-        Park[t].wakes = Park[t].seen = 0;
-        if (!platform_thread_start(search_thread, t, WorkerStackSize)) {
-            my_fatal("start_suspend_threads(): platform_thread_start(): %s\n", platform_error());
-        }
-    }
-}
-
-void resume_threads() {
-    for (int t = 1; t < NumberThreads; t++) wake(t);
-}
-
-void exit_threads() {
-    SearchInput->exit_requested = true;
+void search_quit() {
+    ExitRequested = true;
     resume_threads();
-    for (int t = 1; t < NumberThreads; t++) {
-        while (!SearchInfo[t].exited.load()) std::this_thread::yield();
-    }
-    SearchInput->exit_requested = false;
+}
+
+void search_clear_table() {
+    trans_clear(Trans);
+    clear_filled();
+}
+
+void search_resize_table() {
+    trans_free(Trans);
+    trans_alloc(Trans);
+    clear_filled();
 }

@@ -1,82 +1,77 @@
-// Search control: the request, the periodic check and progress reports
-// (the hooks of tree/search_hooks.h), the worker threads and the driver.
-// The per-thread records it reads and resets are in tree/search_state.h.
+// The search control: it takes a request from the command loop and runs
+// the search on its threads, the calling thread being thread 0 (the main
+// thread), each with iterative deepening and aspiration windows, under the
+// limits of the request, the time rules (timing.h) and with the reports
+// (report.h). It keeps one record per thread (tree/worker.h) and starts the
+// workers, which search beside thread 0 until it stops them.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "board/board.h"
 #include "board/list.h"
-#include "board/pv.h"
+#include "eval/eval.h"
 #include "strength.h"
-#include "tree/search_state.h"
+#include "timing.h"
+#include "tree/search_full.h"
+#include "tree/worker.h"
 
-constexpr int PollInterval = 10000;
-
-struct search_input_t {
+// What a search is asked: the position, the limits of "go" and the options
+// the search reads, all fixed as it starts. The search control copies the
+// request and owns the copy until the next one.
+struct search_request_t {
     board_t board;
-    list_t root_list;
-    bool infinite;
+    list_t search_moves; // the root moves to search; every legal move when empty
+    bool infinite;       // "infinite" or "ponder": no limit ends it before stop or ponderhit
     bool depth_limited;
     int depth_limit;
-    int multipv_last;
-    std::atomic<bool> exit_requested;
-    bool time_limited;
-    double soft_time_limit;
-    double hard_time_limit;
-    // Limits a controller may add: the nodes of all threads together, and
-    // the root moves to search (all legal moves when the list is empty).
-    bool node_limited;
-    int64_t node_limit;
-    list_t search_moves;
-    // A level of play below full strength (strength.h), searched by one
-    // thread.
-    strength_t strength;
-};
-
-struct search_multipv_t {
-    int mate;
-    int depth;
-    int max_height;
-    int value;
-    double time_ms;
-    int64_t nodes;
-    char pv_text[PvStringSize];
-};
-
-extern search_input_t SearchInput[1];
-extern search_multipv_t save_multipv[MultiPVMax];
-
-// Clock arguments of a go command, in seconds (-1 when not given).
-struct search_clock_t {
-    double time;
-    double inc;
-    double movetime;
-    int movestogo;
+    int64_t node_limit;   // the nodes of all threads together; 0 for none
+    search_clock_t clock; // the clock and the time options
+    int multipv;          // "MultiPV"
+    bool own_book;        // "OwnBook": a book move is played instead of a search
+    search_settings_t settings;
+    eval_settings_t eval;
+    bool tablebase_probing; // false keeps the tablebases out of the search
+    strength_t strength;    // a level of play below full strength, searched by one thread
 };
 
 // The command loop's service of the input that arrives during a search
-// (stop, ponderhit, isready, quit), which the periodic check of thread 0
-// runs. The loop lies above the search and hands it this service at
-// start-up; without one a search reads no input.
-void search_set_input_service(void (*service)());
+// (stop, ponderhit, isready, quit): it serves one waiting line and says
+// whether there was one. The periodic check of thread 0 runs it until no
+// line waits or a stop has come. The loop lies above the search and hands
+// it this service at start-up; without one a search reads no input.
+void search_set_input_service(bool (*service)());
 
-void search_clear();
-void search_set_time(const search_clock_t* clock);
-// A node limit; 0 or less means none.
-void search_set_node_limit(int64_t nodes);
-// The level of play, after the other limits: its budget caps a node limit.
-void search_set_strength(const strength_t* strength);
+// Searches the request to its end, a book move or the limits; the figures
+// of every thread are then up to date for the closing report.
+void search(const search_request_t* request);
+// "stop": every thread leaves its search at its next check.
+void search_stop();
+// "ponderhit": the search goes on under its own limits.
+void search_ponderhit();
+// After a search: it was infinite and neither stop nor ponderhit came, so
+// the reply waits for one of them.
+bool search_reply_withheld();
+// The closing report and "bestmove" of the last search.
+void search_send_reply();
+// The nodes of all threads in the last search.
 int64_t search_total_nodes();
-void search();
-void search_smp(int thread);
-void search_update_current(int thread);
-// The reply's line (line 0 of `thread`) as a last info line, unless it is
-// the first line last shown: with several threads the reply may come from
-// a deeper thread than the one that reports.
-void search_show_final_line(int thread);
+// Their tablebase hits: the probes in the tree that gave a value.
+int64_t search_total_tbhits();
 
-void start_suspend_threads();
-void resume_threads();
-void exit_threads();
+// The search threads, 1 to MaxThreads: their records (record 0 is the
+// calling thread's; search_worker is for inspection) and the workers that
+// search beside thread 0. Setting the count, between searches only and
+// before the first, allocates the records' caches and starts the workers,
+// parked until the next search.
+int search_thread_count();
+worker_t* search_worker(int id);
+void search_set_threads(int count);
+// The process is about to end, during a search or between two: the parked
+// workers are let go.
+void search_quit();
+
+// The shared table emptied ("ucinewgame", "Clear Hash") or sized afresh
+// from the "Hash" option, between searches.
+void search_clear_table();
+void search_resize_table();

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "tree/search_state.h"
+#include "tree/worker.h"
 
 constexpr int StrengthEloMin = 1350;
 constexpr int StrengthEloMax = 2500;

@@ -33,7 +33,7 @@ void main_init() {
     hash_init();
     trans_init(Trans);
     book_init();
-    search_set_input_service(event);
+    search_set_input_service(protocol_serve_waiting_line);
 }
 
 #ifndef VIREO_NO_ENTRY

@@ -14,14 +14,15 @@
 #include "board/fen.h"
 #include "board/list.h"
 #include "board/move.h"
+#include "board/value.h"
 #include "book/book.h"
 #include "eval/eval.h"
-#include "eval/material.h"
 #include "eval/pawn.h"
 #include "eval/pst.h"
 #include "movegen/move_do.h"
 #include "movegen/move_gen.h"
 #include "search/search.h"
+#include "tablebase/tablebase.h"
 #include "tree/trans.h"
 
 namespace {
@@ -32,10 +33,16 @@ constexpr int LineSize = 65536;
 // not read and protocol lines not written.
 bool Detached;
 
+// The first-use initialisation has run.
 bool Init;
+// A search is running (this loop serves the input it waits for).
 bool Searching;
-bool Infinite;
-bool Delay;
+// A search has ended, but its reply waits for stop or ponderhit: it was an
+// infinite or ponder search.
+bool ReplyWithheld;
+
+// The position of the last "position" command.
+board_t Position;
 
 bool starts_with(const char line[], const char prefix[]) {
     return strncmp(line, prefix, strlen(prefix)) == 0;
@@ -60,28 +67,12 @@ void book_reopen() {
 void init() {
     if (Init) return;
     Init = true;
-    NumberThreads = thread_count_from_option();
     book_reopen();
     trans_alloc(Trans);
     pawn_init();
-    pawn_alloc();
-    material_init();
-    material_alloc();
     pst_init();
     eval_init();
-    SearchInput->exit_requested = false;
-    start_suspend_threads();
-}
-
-void change_thread_count() {
-    exit_threads();
-    pawn_free();
-    material_free();
-    NumberThreads = thread_count_from_option();
-    pawn_alloc();
-    material_alloc();
-    search_clear();
-    start_suspend_threads();
+    search_set_threads(thread_count_from_option());
 }
 
 bool is_thread_option(const char name[]) {
@@ -90,17 +81,16 @@ bool is_thread_option(const char name[]) {
 }
 
 // The structures an option sizes are rebuilt when it is set after the
-// first-use initialisation; a button acts.
+// first-use initialisation; a button acts. Loading the tables needs
+// nothing of that initialisation.
 void apply_option(const char name[]) {
+    if (my_string_equal(name, "SyzygyPath")) tablebase_load(option_get_string("SyzygyPath"));
     if (!Init) return;
-    if (my_string_equal(name, "Hash") && option_get_int("Hash") > 3) {
-        trans_free(Trans);
-        trans_alloc(Trans);
+    if (my_string_equal(name, "Hash") && option_get_int("Hash") > 3) search_resize_table();
+    if (is_thread_option(name) && thread_count_from_option() != search_thread_count()) {
+        search_set_threads(thread_count_from_option());
     }
-    if (is_thread_option(name) && thread_count_from_option() != NumberThreads) {
-        change_thread_count();
-    }
-    if (my_string_equal(name, "Clear Hash")) trans_clear(Trans);
+    if (my_string_equal(name, "Clear Hash")) search_clear_table();
 }
 
 // "setoption name N value V"; a button is set by its name alone.
@@ -119,11 +109,8 @@ void parse_setoption(char line[]) {
     } else if (name != nullptr && value == nullptr && option_is_button(name + 5)) {
         apply_option(name + 5);
     }
-    pawn_parameter();
-    material_parameter();
     book_reopen();
     pst_init();
-    eval_parameter();
     Chess960 = option_get_bool("UCI_Chess960");
 }
 
@@ -176,7 +163,7 @@ void load_position(board_t* board, const char fen[]) {
 }
 
 void parse_position(char line[]) {
-    board_t* board = &SearchInput->board;
+    board_t* board = &Position;
     char* fen = strstr(line, "fen ");
     char* moves = strstr(line, "moves ");
     if (fen != nullptr) {
@@ -239,7 +226,7 @@ bool is_go_keyword(const char token[]) {
 void add_search_move(const char token[], list_t* moves) {
     const size_t length = strlen(token);
     if (length < 4 || length > 5) return;
-    const int move = legal_move_from_text(token, &SearchInput->board);
+    const int move = legal_move_from_text(token, &Position);
     if (move != NoMove && !list_contain(moves, move)) list_add(moves, move);
 }
 
@@ -284,46 +271,32 @@ go_args_t parse_go_args(char line[]) {
     return args;
 }
 
-void send_best_move() {
-    const int64_t nodes = search_total_nodes();
-    double speed = 0.0;
-    for (int t = 0; t < NumberThreads; t++) {
-        speed += SearchCurrent[t].speed.load(std::memory_order_relaxed);
-    }
-    const search_current_t* main = &SearchCurrent[0];
-    send("info time %.0f nodes %lld nps %.0f cpuload %.0f",
-         main->time.load(std::memory_order_relaxed) * 1000.0, static_cast<long long>(nodes), speed,
-         main->cpu_usage.load(std::memory_order_relaxed) * 1000.0);
-    trans_stats(Trans);
-
-    // The deepest result wins, then the higher value, then the lower thread.
-    int chosen = 0;
-    for (int t = 1; t < NumberThreads; t++) {
-        const search_best_t* best = &SearchBest[t][0];
-        const search_best_t* current = &SearchBest[chosen][0];
-        if (best->depth > current->depth ||
-            (best->depth == current->depth && best->value > current->value)) {
-            chosen = t;
-        }
-    }
-    const search_best_t* best = &SearchBest[chosen][0];
-    if (best->move == NoMove) {
-        // No legal move: the game is over, which the controller is told in
-        // the words most of them expect.
-        send(board_is_check(&SearchInput->board) ? "info depth 0 score mate 0"
-                                                 : "info depth 0 score cp 0");
-        send("bestmove (none)");
-        return;
-    }
-    search_show_final_line(chosen);
-    char move_string[8], ponder_string[8];
-    move_to_string(best->move, move_string, sizeof(move_string));
-    if (best->pv[0] == best->move && move_is_ok(best->pv[1])) {
-        move_to_string(best->pv[1], ponder_string, sizeof(ponder_string));
-        send("bestmove %s ponder %s", move_string, ponder_string);
+// The depth a go command limits the search to, if any: the "Search Depth"
+// option's, a depth's, or a mate distance's.
+void set_depth_limit(const go_args_t* args, search_request_t* request) {
+    const int depth_option = option_get_int("Search Depth");
+    request->depth_limited = true;
+    if (depth_option > 0) {
+        request->depth_limit = depth_option;
+    } else if (args->depth >= 0) {
+        request->depth_limit = args->depth;
+    } else if (args->mate >= 0) {
+        request->depth_limit = args->mate * 2 - 1;
     } else {
-        send("bestmove %s", move_string);
+        request->depth_limited = false;
+        request->depth_limit = 0;
     }
+}
+
+void set_clock(const go_args_t* args, search_clock_t* clock) {
+    const bool white = Position.side_to_move == White;
+    clock->time = white ? args->wtime : args->btime;
+    clock->inc = white ? args->winc : args->binc;
+    clock->movetime = args->movetime;
+    clock->movestogo = args->movestogo;
+    clock->overhead = option_get_int("Move Overhead") * 0.001;
+    clock->search_time = option_get_int("Search Time");
+    clock->ponder = option_get_bool("Ponder");
 }
 
 strength_t strength_from_options() {
@@ -334,50 +307,43 @@ strength_t strength_from_options() {
     return strength_of(limited, option_get_int("UCI_Elo"), seed);
 }
 
-void parse_go(char line[]) {
-    const go_args_t args = parse_go_args(line);
-    search_input_t* input = SearchInput;
-    search_clear();
-    search_set_node_limit(args.nodes);
-    list_copy(&input->search_moves, &args.search_moves);
-
-    const int depth_option = option_get_int("Search Depth");
-    if (depth_option > 0) {
-        input->depth_limited = true;
-        input->depth_limit = depth_option;
-    } else if (args.depth >= 0) {
-        input->depth_limited = true;
-        input->depth_limit = args.depth;
-    } else if (args.mate >= 0) {
-        input->depth_limited = true;
-        input->depth_limit = args.mate * 2 - 1;
-    }
-
-    const bool white = input->board.side_to_move == White;
-    search_clock_t clock;
-    clock.time = white ? args.wtime : args.btime;
-    clock.inc = white ? args.winc : args.binc;
-    clock.movetime = args.movetime;
-    clock.movestogo = args.movestogo;
-    search_set_time(&clock);
-    const strength_t strength = strength_from_options();
-    search_set_strength(&strength);
-
-    Infinite = args.ponder || args.infinite;
-    input->infinite = Infinite;
-
+// The request of a go command: the position, the command's limits and the
+// options the search reads.
+void build_request(const go_args_t* args, search_request_t* request) {
     // The piece-square tables may have been rebuilt by an option since the
     // position was set: its sums are brought up to date before searching.
-    input->board.pst_opening = board_opening(&input->board);
-    input->board.pst_endgame = board_endgame(&input->board);
+    Position.pst_opening = board_opening(&Position);
+    Position.pst_endgame = board_endgame(&Position);
+    board_copy(&request->board, &Position);
+    list_copy(&request->search_moves, &args->search_moves);
+    request->infinite = args->ponder || args->infinite;
+    set_depth_limit(args, request);
+    request->node_limit = args->nodes > 0 ? args->nodes : 0;
+    set_clock(args, &request->clock);
+    request->strength = strength_from_options();
+    const bool limited = request->strength.limited;
+    // A level searches its own lines (more would spend its budget thinner)
+    // and plays its own moves from the first: the book's would be a master's.
+    request->multipv = limited ? request->strength.lines : option_get_int("MultiPV");
+    request->own_book = option_get_bool("OwnBook") && !limited;
+    search_settings_read(&request->settings);
+    eval_settings_read(&request->eval);
+    // While tables are loaded the evaluation stays below their values.
+    if (tablebase_largest() > 0) request->eval.bound = ValueEvalTablebase;
+    // Nor may the tables make a level perfect in the endings.
+    request->tablebase_probing = !limited;
+}
 
+void parse_go(char line[]) {
+    const go_args_t args = parse_go_args(line);
+    static search_request_t request; // not on the stack the search recurses on: it holds a board
+    build_request(&args, &request);
     Searching = true;
-    Delay = false;
-    search();
-    for (int t = 0; t < NumberThreads; t++) search_update_current(t);
+    ReplyWithheld = false;
+    search(&request);
     Searching = false;
-    Delay = Infinite;
-    if (!Delay) send_best_move();
+    ReplyWithheld = search_reply_withheld();
+    if (!ReplyWithheld) search_send_reply();
 }
 
 // The name a GUI lists: a 64-bit program adds the processor it is built
@@ -400,14 +366,13 @@ void uci() {
 void stop_or_release(bool stop) {
     if (Searching) {
         if (stop) {
-            for (int t = 0; t < NumberThreads; t++) SearchInfo[t].stop = true;
+            search_stop();
         } else {
-            SearchInput->infinite = false;
+            search_ponderhit();
         }
-        Infinite = false;
-    } else if (Delay) {
-        send_best_move();
-        Delay = false;
+    } else if (ReplyWithheld) {
+        search_send_reply();
+        ReplyWithheld = false;
     }
 }
 
@@ -415,40 +380,38 @@ void execute(char line[]) {
     if (starts_with(line, "debug ")) {
         return;
     } else if (starts_with(line, "go ")) {
-        if (Searching || Delay) return;
+        if (Searching || ReplyWithheld) return;
         init();
         parse_go(line);
     } else if (strcmp(line, "isready") == 0) {
-        if (!Searching && !Delay) init();
+        if (!Searching && !ReplyWithheld) init();
         send("readyok");
     } else if (strcmp(line, "ponderhit") == 0) {
         stop_or_release(false);
     } else if (starts_with(line, "position ")) {
-        if (Searching || Delay) return;
+        if (Searching || ReplyWithheld) return;
         init();
         parse_position(line);
     } else if (strcmp(line, "quit") == 0) {
-        SearchInput->exit_requested = true;
-        resume_threads();
+        search_quit();
         my_exit(0);
     } else if (starts_with(line, "setoption ")) {
-        if (Searching || Delay) return;
+        if (Searching || ReplyWithheld) return;
         parse_setoption(line);
     } else if (strcmp(line, "stop") == 0) {
         stop_or_release(true);
     } else if (strcmp(line, "uci") == 0) {
         uci();
     } else if (strcmp(line, "ucinewgame") == 0) {
-        if (!Searching && !Delay && Init) trans_clear(Trans);
+        if (!Searching && !ReplyWithheld && Init) search_clear_table();
     }
 }
 
 } // namespace
 
 void loop() {
-    Init = Searching = Infinite = Delay = false;
-    search_clear();
-    board_from_fen(&SearchInput->board, StartFen);
+    Init = Searching = ReplyWithheld = false;
+    board_from_fen(&Position, StartFen);
     for (;;) loop_step();
 }
 
@@ -467,7 +430,10 @@ void protocol_detach(bool detached) {
     send_mute(detached);
 }
 
-void event() {
-    if (Detached) return;
-    while (!SearchInfo[0].stop.load() && input_available()) loop_step();
+bool protocol_serve_waiting_line() {
+    if (Detached || !input_available()) return false;
+    loop_step();
+    return true;
 }
+
+const board_t* protocol_position() { return &Position; }

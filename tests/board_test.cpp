@@ -435,7 +435,7 @@ TEST(Move, CaptureAndTacticalPredicates) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(move_is_capture(c.move, board.get()), c.capture);
+        EXPECT_EQ(move_capture(c.move, board.get()) != Empty, c.capture);
         EXPECT_EQ(move_is_tactical(c.move, board.get()), c.tactical);
         EXPECT_EQ(move_is_under_promote(c.move), c.under);
         EXPECT_EQ(move_capture(c.move, board.get()), c.captured);
@@ -446,7 +446,6 @@ TEST(Move, CaptureAndTacticalPredicates) {
     ASSERT_EQ(black->en_passant_square, E3);
     const int ep = move_make_flags(D4, E3, FlagEnPassant);
     EXPECT_EQ(move_capture(ep, black.get()), WhitePawn);
-    EXPECT_TRUE(move_is_capture(ep, black.get()));
 }
 
 TEST(Move, Text) {
@@ -708,18 +707,11 @@ TEST(Pv, IsOk) {
     EXPECT_FALSE(pv_is_ok(long_pv.data()));
 }
 
-TEST(Pv, CopyAndCat) {
+TEST(Pv, Cat) {
     const uint16_t a = static_cast<uint16_t>(move_make(E2, E4));
     const uint16_t b = static_cast<uint16_t>(move_make(E7, E5));
     const uint16_t c = static_cast<uint16_t>(move_make(G1, F3));
     const uint16_t src[] = {b, c, NoMove, a, a};
-    uint16_t dst[6] = {9, 9, 9, 9, 9, 9};
-    pv_copy(dst, src);
-    EXPECT_EQ(dst[0], b);
-    EXPECT_EQ(dst[1], c);
-    EXPECT_EQ(dst[2], NoMove);
-    EXPECT_EQ(dst[3], 9); // nothing past the terminator
-
     uint16_t cat[6] = {9, 9, 9, 9, 9, 9};
     pv_cat(cat, src, a);
     EXPECT_EQ(cat[0], a);
@@ -806,8 +798,6 @@ TEST(Board, Clear) {
     EXPECT_EQ(board->en_passant_square, NoSquare);
     EXPECT_EQ(board->reversible_plies, 0);
     EXPECT_EQ(board->key, stale_key);
-    EXPECT_TRUE(board_is_ok(board.get()));
-    EXPECT_FALSE(board_is_ok(nullptr));
 }
 
 TEST(Board, CopyIsWholeRecord) {

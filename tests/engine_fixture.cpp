@@ -15,8 +15,10 @@
 #include "base/util.h"
 #include "board/fen.h"
 #include "board/move.h"
+#include "eval/eval.h"
 #include "movegen/move_do.h"
 #include "movegen/move_gen.h"
+#include "search/search.h"
 #include "shell/main.h"
 #include "shell/protocol.h"
 
@@ -49,6 +51,14 @@ void engine_command(const std::string& line) {
     std::vector<char> buffer(line.begin(), line.end());
     buffer.push_back('\0');
     protocol_execute(buffer.data());
+}
+
+worker_t* engine_worker() { return search_worker(0); }
+
+eval_state_t* engine_eval() {
+    eval_state_t* state = &engine_worker()->eval;
+    eval_settings_read(&state->settings);
+    return state;
 }
 
 void engine_setoption(const std::string& name, const std::string& value) {

@@ -10,6 +10,9 @@
 #include "board/board.h"
 #include "board/list.h"
 
+struct eval_state_t;
+struct worker_t;
+
 // Start-up tables, option defaults and the option-dependent tables. Run
 // once before any test; standard input is replaced by an empty pipe so that
 // a search polling for commands never meets the end of input.
@@ -20,6 +23,12 @@ void engine_reset_options();
 void engine_setoption(const std::string& name, const std::string& value);
 // Runs one command line through the command loop.
 void engine_command(const std::string& line);
+// The record of search thread 0, and its evaluation state with the
+// evaluation's settings as the options hold them now (a search reads them
+// as it starts): the tests evaluate and search with the caches the
+// engine's own searches use.
+worker_t* engine_worker();
+eval_state_t* engine_eval();
 
 std::unique_ptr<board_t> board_load(const std::string& fen);
 std::string board_fen(const board_t* board);

@@ -115,14 +115,14 @@ std::vector<std::string> suite_and_random(int count, unsigned seed) {
 eval_terms_t explain(const std::string& fen, int* value = nullptr) {
     auto board = board_load(fen);
     eval_terms_t terms{};
-    const int v = eval_explain(board.get(), 0, &terms);
+    const int v = eval_explain(board.get(), engine_eval(), &terms);
     if (value != nullptr) *value = v;
     return terms;
 }
 
 int full_eval(const std::string& fen) {
     auto board = board_load(fen);
-    return eval(board.get(), -ValueMate, ValueMate, 0);
+    return eval(board.get(), -ValueMate, ValueMate, engine_eval());
 }
 
 // Fresh, empty tables: changing the thread count reallocates them, so that
@@ -152,7 +152,7 @@ TEST_F(EvalTest, DocumentedScores) {
 
     auto board = board_load(StartFen);
     play(board.get(), {"e2e4"});
-    EXPECT_EQ(eval(board.get(), -ValueMate, ValueMate, 0), -28);
+    EXPECT_EQ(eval(board.get(), -ValueMate, ValueMate, engine_eval()), -28);
 
     // Bare kings: endgame tempo 10 at phase 256, scaled by 2/16.
     EXPECT_EQ(full_eval("4k3/8/8/8/8/8/8/4K3 w - - 0 1"), 1);
@@ -168,7 +168,7 @@ TEST_F(EvalTest, DocumentedScores) {
         SCOPED_TRACE(fen);
         EXPECT_EQ(full_eval(fen), 0);
         auto b = board_load(fen);
-        EXPECT_EQ(eval(b.get(), 5, 6, 0), 0);
+        EXPECT_EQ(eval(b.get(), 5, 6, engine_eval()), 0);
     }
 }
 
@@ -450,13 +450,13 @@ TEST_F(EvalTest, DriverCombinesTheTerms) {
         SCOPED_TRACE(fen);
         auto board = board_load(fen);
         eval_terms_t terms{};
-        const int value = eval_explain(board.get(), 0, &terms);
-        ASSERT_EQ(eval(board.get(), -ValueMate, ValueMate, 0), value);
+        const int value = eval_explain(board.get(), engine_eval(), &terms);
+        ASSERT_EQ(eval(board.get(), -ValueMate, ValueMate, engine_eval()), value);
 
         material_info_t mat{};
         pawn_info_t pawn{};
-        material_comp_info(&mat, board.get());
-        pawn_comp_info(&pawn, board.get());
+        material_comp_info(&mat, board.get(), &engine_eval()->settings.material);
+        pawn_comp_info(&pawn, board.get(), engine_eval()->settings.pawn_structure);
         EXPECT_EQ(terms.material[0], mat.opening);
         EXPECT_EQ(terms.material[1], mat.endgame);
         EXPECT_EQ(terms.phase, mat.phase);
@@ -523,7 +523,7 @@ struct lazy_model_t {
 lazy_model_t lazy_model(board_t* board, int margin1, int margin2, bool lazy) {
     eval_terms_t t{};
     lazy_model_t model{};
-    model.full = eval_explain(board, 0, &t);
+    model.full = eval_explain(board, engine_eval(), &t);
     const int sign = board->side_to_move == White ? 1 : -1;
     int opening = t.material[0] + t.pst[0] + t.tempo[0] + t.pattern[0];
     int endgame = t.material[1] + t.pst[1] + t.tempo[1] + t.pattern[1];
@@ -560,7 +560,7 @@ void check_lazy(const std::vector<std::string>& fens, int margin1, int margin2, 
             {r1 - 5001, r1 - 5000},
         };
         for (const auto& w : windows) {
-            const int got = eval(board.get(), w[0], w[1], 0);
+            const int got = eval(board.get(), w[0], w[1], engine_eval());
             ASSERT_EQ(got, m.expected(w[0], w[1])) << fen << " window " << w[0] << " " << w[1]
                                                    << " rough " << r1 << " " << r2 << " full " << f;
             if (got != f) (*exits)++;
@@ -591,19 +591,19 @@ TEST_F(EvalTest, LazyExitReturnsTheRoughValue) {
     // by White's factor 8, the rough value is not.
     auto board = board_load("r1b1k3/8/2n5/8/8/2N5/4P3/R1B1K3 w - - 0 1");
     eval_terms_t terms{};
-    const int full = eval_explain(board.get(), 0, &terms);
+    const int full = eval_explain(board.get(), engine_eval(), &terms);
     EXPECT_EQ(terms.scale[White], 8);
     const int rough =
         blend(terms.material[0] + terms.pst[0] + terms.tempo[0] + terms.pattern[0],
               terms.material[1] + terms.pst[1] + terms.tempo[1] + terms.pattern[1], terms.phase);
-    EXPECT_EQ(eval(board.get(), rough + 200, rough + 201, 0), rough);
+    EXPECT_EQ(eval(board.get(), rough + 200, rough + 201, engine_eval()), rough);
     EXPECT_NE(rough, full);
 
     // Three or fewer entries in a piece list: never lazy.
     board = board_load("4k3/8/8/8/8/8/PPP5/R3K1N1 w - - 0 1");
-    const int exact = eval_explain(board.get(), 0, &terms);
-    EXPECT_EQ(eval(board.get(), exact + 1000, exact + 1001, 0), exact);
-    EXPECT_EQ(eval(board.get(), exact - 1001, exact - 1000, 0), exact);
+    const int exact = eval_explain(board.get(), engine_eval(), &terms);
+    EXPECT_EQ(eval(board.get(), exact + 1000, exact + 1001, engine_eval()), exact);
+    EXPECT_EQ(eval(board.get(), exact - 1001, exact - 1000, engine_eval()), exact);
 
     // Extreme weights can carry the rough value beyond the evaluation
     // limit; it is held at the limit like the full score, so that no static
@@ -611,16 +611,16 @@ TEST_F(EvalTest, LazyExitReturnsTheRoughValue) {
     engine_setoption("Material", "400");
     fresh_tables();
     board = board_load("5nbk/6pp/6n1/8/QQQQ4/QQQQ4/8/RK5R w - - 0 1");
-    EXPECT_EQ(eval(board.get(), 0, 1, 0), ValueEvalLimit);
-    EXPECT_EQ(eval(board.get(), -ValueMate, ValueMate, 0), ValueEvalLimit);
+    EXPECT_EQ(eval(board.get(), 0, 1, engine_eval()), ValueEvalLimit);
+    EXPECT_EQ(eval(board.get(), -ValueMate, ValueMate, engine_eval()), ValueEvalLimit);
     engine_setoption("Vireo Lazy Eval", "false");
-    EXPECT_EQ(eval(board.get(), 0, 1, 0), ValueEvalLimit);
+    EXPECT_EQ(eval(board.get(), 0, 1, engine_eval()), ValueEvalLimit);
 
     // The material record saturates instead of wrapping round to the other
     // side's favour.
     engine_setoption("Vireo Lazy Eval", "true");
     board = board_load("QQQQQ2k/QQQQ4/RR6/8/8/8/8/K7 b - - 0 1");
-    EXPECT_EQ(eval(board.get(), -ValueMate, ValueMate, 0), -ValueEvalLimit);
+    EXPECT_EQ(eval(board.get(), -ValueMate, ValueMate, engine_eval()), -ValueEvalLimit);
 }
 
 // ---- symmetry --------------------------------------------------------------------
@@ -659,8 +659,8 @@ void check_colour_flip(const std::string& fen, const std::string& flipped) {
     ASSERT_EQ(board_fen(other.get()), flip_colours(board_fen(board.get())));
 
     material_info_t a{}, b{};
-    material_comp_info(&a, board.get());
-    material_comp_info(&b, other.get());
+    material_comp_info(&a, board.get(), &engine_eval()->settings.material);
+    material_comp_info(&b, other.get(), &engine_eval()->settings.material);
     EXPECT_EQ(b.ending, flipped_ending(a.ending));
     EXPECT_EQ(b.draw_flags, a.draw_flags);
     EXPECT_EQ(b.side_flags[White], a.side_flags[Black]);
@@ -672,8 +672,8 @@ void check_colour_flip(const std::string& fen, const std::string& flipped) {
     EXPECT_EQ(b.endgame, -a.endgame);
 
     pawn_info_t p{}, q{};
-    pawn_comp_info(&p, board.get());
-    pawn_comp_info(&q, other.get());
+    pawn_comp_info(&p, board.get(), engine_eval()->settings.pawn_structure);
+    pawn_comp_info(&q, other.get(), engine_eval()->settings.pawn_structure);
     EXPECT_EQ(q.opening, -p.opening);
     EXPECT_EQ(q.endgame, -p.endgame);
     for (int c = 0; c < 2; c++) {
@@ -681,9 +681,9 @@ void check_colour_flip(const std::string& fen, const std::string& flipped) {
         EXPECT_EQ(q.passed_files[c], p.passed_files[c ^ 1]);
         EXPECT_EQ(q.lone_file_front[c], p.lone_file_front[c ^ 1]);
     }
-    EXPECT_EQ(recog_draw(other.get(), 0), recog_draw(board.get(), 0));
+    EXPECT_EQ(recog_draw(other.get(), engine_eval()), recog_draw(board.get(), engine_eval()));
 
-    const int full = eval(board.get(), -ValueMate, ValueMate, 0);
+    const int full = eval(board.get(), -ValueMate, ValueMate, engine_eval());
     const int windows[][2] = {{-ValueMate, ValueMate},
                               {-1, 1},
                               {-300, -200},
@@ -692,7 +692,8 @@ void check_colour_flip(const std::string& fen, const std::string& flipped) {
                               {full + 150, full + 151},
                               {full - 130, full - 129}};
     for (const auto& w : windows) {
-        ASSERT_EQ(eval(other.get(), w[0], w[1], 0), eval(board.get(), w[0], w[1], 0))
+        ASSERT_EQ(eval(other.get(), w[0], w[1], engine_eval()),
+                  eval(board.get(), w[0], w[1], engine_eval()))
             << "window " << w[0] << " " << w[1];
     }
 }
@@ -739,8 +740,8 @@ TEST_F(EvalTest, FileSymmetry) {
         checked++;
 
         pawn_info_t p{}, q{};
-        pawn_comp_info(&p, board.get());
-        pawn_comp_info(&q, other.get());
+        pawn_comp_info(&p, board.get(), engine_eval()->settings.pawn_structure);
+        pawn_comp_info(&q, other.get(), engine_eval()->settings.pawn_structure);
         EXPECT_EQ(q.opening, p.opening);
         EXPECT_EQ(q.endgame, p.endgame);
         for (int c = 0; c < 2; c++) {
@@ -749,13 +750,14 @@ TEST_F(EvalTest, FileSymmetry) {
             const int lone = p.lone_file_front[c];
             EXPECT_EQ(q.lone_file_front[c], lone == 0 ? 0 : (lone & 0xF0) | (15 - (lone & 0xF)));
         }
-        EXPECT_EQ(recog_draw(other.get(), 0), recog_draw(board.get(), 0));
+        EXPECT_EQ(recog_draw(other.get(), engine_eval()), recog_draw(board.get(), engine_eval()));
 
-        const int full = eval(board.get(), -ValueMate, ValueMate, 0);
-        ASSERT_EQ(eval(other.get(), -ValueMate, ValueMate, 0), full);
-        ASSERT_EQ(eval(other.get(), full + 150, full + 151, 0),
-                  eval(board.get(), full + 150, full + 151, 0));
-        ASSERT_EQ(eval(other.get(), -20, 20, 0), eval(board.get(), -20, 20, 0));
+        const int full = eval(board.get(), -ValueMate, ValueMate, engine_eval());
+        ASSERT_EQ(eval(other.get(), -ValueMate, ValueMate, engine_eval()), full);
+        ASSERT_EQ(eval(other.get(), full + 150, full + 151, engine_eval()),
+                  eval(board.get(), full + 150, full + 151, engine_eval()));
+        ASSERT_EQ(eval(other.get(), -20, 20, engine_eval()),
+                  eval(board.get(), -20, 20, engine_eval()));
     }
     EXPECT_GT(checked, 1000);
 }

@@ -23,7 +23,7 @@
 #include "movegen/board_status.h"
 #include "movegen/move_do.h"
 #include "movegen/move_gen.h"
-#include "search/search.h"
+#include "shell/protocol.h"
 
 namespace {
 
@@ -409,7 +409,7 @@ TEST(FenRead, WhiteBishopWarning) {
         const std::vector<std::string> lines = output.lines();
         EXPECT_EQ(lines.size(), c.lines) << c.fen;
         for (const std::string& line : lines) EXPECT_EQ(line, "illegal position!");
-        const board_t* board = &SearchInput->board;
+        const board_t* board = protocol_position();
         EXPECT_EQ(board->piece_count[White] + board->piece_count[Black], board->total_pieces);
     }
 }

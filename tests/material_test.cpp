@@ -8,6 +8,7 @@
 
 #include "board/fen.h"
 #include "engine_fixture.h"
+#include "eval/eval.h"
 #include "eval/material.h"
 
 namespace {
@@ -15,7 +16,7 @@ namespace {
 material_info_t computed(const std::string& fen) {
     const auto board = board_load(fen);
     material_info_t info{};
-    material_comp_info(&info, board.get());
+    material_comp_info(&info, board.get(), &engine_eval()->settings.material);
     return info;
 }
 
@@ -277,12 +278,14 @@ TEST_F(MaterialTest, TableAgreesWithComputation) {
         for (const std::string& fen : fens) {
             const auto board = board_load(fen);
             material_info_t expected{};
-            material_comp_info(&expected, board.get());
+            material_comp_info(&expected, board.get(), &engine_eval()->settings.material);
             expected.key_high = static_cast<uint32_t>(board->material_key >> 32);
             material_info_t info{};
-            material_get_info(&info, board.get(), 0);
+            material_get_info(&info, board.get(), &engine_eval()->materials,
+                              &engine_eval()->settings.material);
             ASSERT_TRUE(same_record(info, expected)) << fen << " pass " << pass;
-            material_get_info(&info, board.get(), 0);
+            material_get_info(&info, board.get(), &engine_eval()->materials,
+                              &engine_eval()->settings.material);
             ASSERT_TRUE(same_record(info, expected)) << fen << " again";
         }
     }
@@ -317,25 +320,29 @@ TEST_F(MaterialTest, HitsKeepStoredRecordsUntilOverwritten) {
     fresh_tables();
     const auto first = board_load("4k3/8/8/8/8/8/4P3/2B1K3 w - - 0 1");
     material_info_t info{};
-    material_get_info(&info, first.get(), 0);
+    material_get_info(&info, first.get(), &engine_eval()->materials,
+                      &engine_eval()->settings.material);
     EXPECT_EQ(info.opening, 400);
 
     // The table is not cleared when the weights change: a hit returns the
     // record stored under the old weight.
     engine_setoption("Material", "37");
-    material_get_info(&info, first.get(), 0);
+    material_get_info(&info, first.get(), &engine_eval()->materials,
+                      &engine_eval()->settings.material);
     EXPECT_EQ(info.opening, 400);
 
     // A signature sharing the slot replaces it; the first is then recomputed.
     const std::string other_fen = same_slot(first.get());
     ASSERT_FALSE(other_fen.empty());
     const auto other = board_load(other_fen);
-    material_get_info(&info, other.get(), 0);
+    material_get_info(&info, other.get(), &engine_eval()->materials,
+                      &engine_eval()->settings.material);
     material_info_t expected{};
-    material_comp_info(&expected, other.get());
+    material_comp_info(&expected, other.get(), &engine_eval()->settings.material);
     expected.key_high = static_cast<uint32_t>(other->material_key >> 32);
     EXPECT_TRUE(same_record(info, expected)) << other_fen;
-    material_get_info(&info, first.get(), 0);
+    material_get_info(&info, first.get(), &engine_eval()->materials,
+                      &engine_eval()->settings.material);
     EXPECT_EQ(info.opening, 148);
     EXPECT_EQ(info.endgame, 152);
 }

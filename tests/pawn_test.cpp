@@ -8,6 +8,7 @@
 
 #include "board/fen.h"
 #include "engine_fixture.h"
+#include "eval/eval.h"
 #include "eval/pawn.h"
 
 namespace {
@@ -15,7 +16,7 @@ namespace {
 pawn_info_t computed(const std::string& fen) {
     const auto board = board_load(fen);
     pawn_info_t info{};
-    pawn_comp_info(&info, board.get());
+    pawn_comp_info(&info, board.get(), engine_eval()->settings.pawn_structure);
     return info;
 }
 
@@ -188,10 +189,11 @@ TEST_F(PawnTest, TableAgreesWithComputation) {
         for (const std::string& fen : fens) {
             const auto board = board_load(fen);
             pawn_info_t expected{};
-            pawn_comp_info(&expected, board.get());
+            pawn_comp_info(&expected, board.get(), engine_eval()->settings.pawn_structure);
             expected.key_high = static_cast<uint32_t>(board->pawn_key >> 32);
             pawn_info_t info{};
-            pawn_get_info(&info, board.get(), 0);
+            pawn_get_info(&info, board.get(), &engine_eval()->pawns,
+                          engine_eval()->settings.pawn_structure);
             ASSERT_TRUE(same_record(info, expected)) << fen << " pass " << pass;
         }
     }
@@ -202,11 +204,13 @@ TEST_F(PawnTest, HitsKeepStoredRecordsUntilOverwritten) {
     const char* fen = "4k3/8/8/8/8/P7/P7/4K3 w - - 0 1";
     const auto board = board_load(fen);
     pawn_info_t info{};
-    pawn_get_info(&info, board.get(), 0);
+    pawn_get_info(&info, board.get(), &engine_eval()->pawns,
+                  engine_eval()->settings.pawn_structure);
     EXPECT_EQ(info.opening, -40);
 
     engine_setoption("Pawn Structure", "37");
-    pawn_get_info(&info, board.get(), 0);
+    pawn_get_info(&info, board.get(), &engine_eval()->pawns,
+                  engine_eval()->settings.pawn_structure);
     EXPECT_EQ(info.opening, -40) << "a hit returns the record stored under the old weight";
 
     // Find pawns whose key picks the same slot, and let them overwrite it.
@@ -237,11 +241,13 @@ TEST_F(PawnTest, HitsKeepStoredRecordsUntilOverwritten) {
         const uint64_t k = other->pawn_key;
         if ((k & 16383) != (key & 16383) || (k >> 32) == (key >> 32)) continue;
         pawn_info_t expected{};
-        pawn_comp_info(&expected, other.get());
+        pawn_comp_info(&expected, other.get(), engine_eval()->settings.pawn_structure);
         expected.key_high = static_cast<uint32_t>(k >> 32);
-        pawn_get_info(&info, other.get(), 0);
+        pawn_get_info(&info, other.get(), &engine_eval()->pawns,
+                      engine_eval()->settings.pawn_structure);
         EXPECT_TRUE(same_record(info, expected)) << other_fen;
-        pawn_get_info(&info, board.get(), 0);
+        pawn_get_info(&info, board.get(), &engine_eval()->pawns,
+                      engine_eval()->settings.pawn_structure);
         EXPECT_EQ(info.opening, -14);
         EXPECT_EQ(info.endgame, -22);
         return;

@@ -1,14 +1,16 @@
-// The position command: the request's board after start positions, FENs and
+// The position command: the position it leaves after start positions, FENs and
 // move lists, checked field by field against positions an outside engine
 // reached with the same moves (the full-move number aside, which the engine
 // does not keep).
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "board/fen.h"
 #include "engine_fixture.h"
 #include "movegen/board_status.h"
-#include "search/search.h"
+#include "shell/protocol.h"
 
 namespace {
 
@@ -53,12 +55,13 @@ TEST(PositionCommand, ReachesThePositionOfItsMoves) {
     };
     for (const auto& c : cases) {
         engine_command(c.command);
-        EXPECT_EQ(fen_fields(board_fen(&SearchInput->board)), c.fen) << c.command;
+        const board_t* board = protocol_position();
+        EXPECT_EQ(fen_fields(board_fen(board)), c.fen) << c.command;
         // The incremental keys agree with keys computed from the FEN alone.
-        auto fresh = board_load(board_fen(&SearchInput->board));
-        EXPECT_EQ(SearchInput->board.key, fresh->key) << c.command;
-        EXPECT_EQ(SearchInput->board.pawn_key, fresh->pawn_key) << c.command;
-        EXPECT_EQ(SearchInput->board.material_key, fresh->material_key) << c.command;
+        auto fresh = board_load(board_fen(board));
+        EXPECT_EQ(board->key, fresh->key) << c.command;
+        EXPECT_EQ(board->pawn_key, fresh->pawn_key) << c.command;
+        EXPECT_EQ(board->material_key, fresh->material_key) << c.command;
     }
 }
 
@@ -68,8 +71,9 @@ TEST(PositionCommand, LongGamesKeepRoomForTheSearch) {
     std::string command = "position startpos moves";
     for (int i = 0; i < 750; i++) command += " g1f3 g8f6 f3g1 f6g8";
     engine_command(command);
-    EXPECT_LE(SearchInput->board.stack_top, KeyStackSize - KeyStackSearchRoom);
-    EXPECT_EQ(SearchInput->board.reversible_plies, 3000);
-    EXPECT_TRUE(board_is_repetition(&SearchInput->board));
+    auto board = std::make_unique<board_t>(*protocol_position());
+    EXPECT_LE(board->stack_top, KeyStackSize - KeyStackSearchRoom);
+    EXPECT_EQ(board->reversible_plies, 3000);
+    EXPECT_TRUE(board_is_repetition(board.get()));
     engine_command("position startpos");
 }

@@ -20,8 +20,8 @@ std::vector<int> scales(const std::string& fen) {
     const auto board = board_load(fen);
     material_info_t mat{};
     pawn_info_t pawn{};
-    material_comp_info(&mat, board.get());
-    pawn_comp_info(&pawn, board.get());
+    material_comp_info(&mat, board.get(), &engine_eval()->settings.material);
+    pawn_comp_info(&pawn, board.get(), engine_eval()->settings.pawn_structure);
     int scale[2] = {mat.scale[White], mat.scale[Black]};
     recog_scale(board.get(), &mat, &pawn, scale);
     return {scale[White], scale[Black]};
@@ -67,7 +67,7 @@ TEST(RecogDraw, Positions) {
     };
     for (const auto& c : cases) {
         const auto board = board_load(c.fen);
-        EXPECT_EQ(recog_draw(board.get(), 0), c.draw) << c.fen;
+        EXPECT_EQ(recog_draw(board.get(), engine_eval()), c.draw) << c.fen;
     }
 }
 
@@ -317,8 +317,8 @@ TEST(RecogScale, ReadsThePawnRecordOnlyWhereItSaysSo) {
         const auto board = board_load(fen);
         material_info_t mat{};
         pawn_info_t pawn{};
-        material_comp_info(&mat, board.get());
-        pawn_comp_info(&pawn, board.get());
+        material_comp_info(&mat, board.get(), &engine_eval()->settings.material);
+        pawn_comp_info(&pawn, board.get(), engine_eval()->settings.pawn_structure);
         if (recog_scale_reads_pawns(&mat)) {
             reading++;
             continue;
@@ -339,14 +339,14 @@ TEST(RecogScale, EvaluationTakesTheDrawFactors) {
     // the pawn side to move, the queen's king five squares from c8.
     auto board = board_load("2K5/2P5/8/8/8/7k/8/q7 w - - 0 1");
     eval_terms_t terms{};
-    const int value = eval_explain(board.get(), 0, &terms);
+    const int value = eval_explain(board.get(), engine_eval(), &terms);
     EXPECT_EQ(terms.scale[White], 1);
     EXPECT_EQ(terms.scale[Black], 1);
     EXPECT_EQ(value, terms.blended / 16);
 
     // A draw test never raises a factor: K+B against K+P keeps White's 0.
     board = board_load("4k3/8/8/8/2p5/B7/8/4K3 w - - 0 1");
-    eval_explain(board.get(), 0, &terms);
+    eval_explain(board.get(), engine_eval(), &terms);
     EXPECT_EQ(terms.scale[White], 0);
     EXPECT_EQ(terms.scale[Black], 1);
 }

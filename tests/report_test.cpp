@@ -11,41 +11,52 @@
 #include "board/value.h"
 #include "engine_fixture.h"
 #include "movegen/move_do.h"
+#include "search/report.h"
 #include "search/search.h"
+#include "search/timing.h"
 
 namespace {
 
 const char StartFen[] = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+// The records of two threads: thread 0's is the engine's own, the other a
+// worker's record of the tests' own (the engine runs one thread here).
+worker_t* thread_record(int t) {
+    static worker_t* const worker = [] {
+        worker_t* record = new worker_t;
+        record->id = 1;
+        return record;
+    }();
+    return t == 0 ? search_worker(0) : worker;
+}
 
 // Thread 0 reports as if it had searched 4321 nodes in 1.5 seconds and
 // reached height 9.
 class ReportTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        saved_last = SearchInput->multipv_last;
-        for (search_multipv_t& record : save_multipv) record = search_multipv_t{};
+        report_clear();
         for (int t = 0; t < 2; t++) {
-            search_current_t* current = &SearchCurrent[t];
+            search_current_t* current = &thread_record(t)->current;
             my_timer_reset(&current->timer);
             current->timer.real_total = 1.5;
             current->nodes = 4321;
             current->max_height = 9;
             current->multipv_index = 0;
-            search_root_t* root = &SearchRoot[t];
+            search_root_t* root = &thread_record(t)->root;
             root->last_value = 0;
             root->fail_low = root->fail_low_before = root->easy_move = root->limit_reached = false;
         }
     }
     void TearDown() override {
-        SearchInput->multipv_last = saved_last;
-        search_clear();
-        for (search_multipv_t& record : save_multipv) record = search_multipv_t{};
+        for (int t = 0; t < 2; t++) worker_clear(thread_record(t));
+        report_clear();
     }
 
     // Writes line k of a thread as the root search would.
     static void set_line(int thread, int k, int value, int bound, int depth,
                          const std::vector<std::string>& moves) {
-        search_best_t* best = &SearchBest[thread][k];
+        search_best_t* best = &thread_record(thread)->best[k];
         auto board = board_load(StartFen);
         int pos = 0;
         for (const std::string& text : moves) {
@@ -62,11 +73,16 @@ class ReportTest : public ::testing::Test {
         best->depth = depth;
     }
 
-    // Reports line k of thread 0 and returns what was printed.
-    static std::vector<std::string> report(int k) {
-        SearchCurrent[0].multipv_index = k;
+    // Reports line k of thread 0 as its search does when the line changes
+    // (the figures brought up to date, the line reported, the fail-low rule
+    // applied) and returns what was printed.
+    std::vector<std::string> report(int k) const {
+        worker_t* main = search_worker(0);
+        main->current.multipv_index = k;
         output_capture_t capture;
-        search_update_best(0);
+        worker_update_figures(main);
+        report_best_line(main, multipv_last);
+        timing_best_changed(&main->root, &main->best[k]);
         return capture.lines();
     }
 
@@ -76,7 +92,7 @@ class ReportTest : public ::testing::Test {
                " seldepth 9 score " + score + " time 1500 nodes 4321 pv " + pv;
     }
 
-    int saved_last = 0;
+    int multipv_last = 0; // the last line of an iteration
 };
 
 TEST_F(ReportTest, LineTextForEachBoundAndScoreKind) {
@@ -104,7 +120,7 @@ TEST_F(ReportTest, LineTextForEachBoundAndScoreKind) {
         {29997, 0, nullptr, 2},
         {35, 4, nullptr, 0},
     };
-    SearchInput->multipv_last = 0;
+    multipv_last = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.value << " bound " << c.bound);
         set_line(0, 0, c.value, c.bound, 3, {"e2e4", "e7e5", "g1f3"});
@@ -115,7 +131,7 @@ TEST_F(ReportTest, LineTextForEachBoundAndScoreKind) {
             EXPECT_EQ(lines, std::vector<std::string>{line(1, 3, c.score, "e2e4 e7e5 g1f3")});
         }
         // The record is kept whether or not a line was printed.
-        const search_multipv_t& record = save_multipv[0];
+        const search_multipv_t& record = report_lines()[0];
         EXPECT_EQ(record.mate, c.mate);
         EXPECT_EQ(record.value, c.value);
         EXPECT_EQ(record.depth, 3);
@@ -127,7 +143,7 @@ TEST_F(ReportTest, LineTextForEachBoundAndScoreKind) {
 }
 
 TEST_F(ReportTest, SingleLineAtDepthOneIsPrintedAtEachImprovement) {
-    SearchInput->multipv_last = 0;
+    multipv_last = 0;
     set_line(0, 0, 10, 3, 1, {"a2a3"});
     EXPECT_EQ(report(0), std::vector<std::string>{line(1, 1, "cp 10", "a2a3")});
     set_line(0, 0, 40, 3, 1, {"e2e4"});
@@ -138,7 +154,7 @@ TEST_F(ReportTest, SingleLineAtDepthOneIsPrintedAtEachImprovement) {
 // records stay sorted by value, and later depths show all three each time
 // with the bound of the line just updated.
 TEST_F(ReportTest, SeveralLinesAreSortedAndPrintedTogether) {
-    SearchInput->multipv_last = 2;
+    multipv_last = 2;
     set_line(0, 0, 50, 3, 1, {"e2e4", "e7e5"});
     EXPECT_TRUE(report(0).empty());
     set_line(0, 1, 80, 3, 1, {"d2d4", "d7d5"});
@@ -183,7 +199,7 @@ TEST_F(ReportTest, SeveralLinesAreSortedAndPrintedTogether) {
 }
 
 TEST_F(ReportTest, EqualValuesKeepTheEarlierLineFirst) {
-    SearchInput->multipv_last = 2;
+    multipv_last = 2;
     set_line(0, 0, 30, 3, 1, {"e2e4"});
     report(0);
     set_line(0, 1, 30, 3, 1, {"d2d4"});
@@ -197,7 +213,7 @@ TEST_F(ReportTest, EqualValuesKeepTheEarlierLineFirst) {
 }
 
 TEST_F(ReportTest, ImprovingLinePushesItsOwnEarlierRecordDown) {
-    SearchInput->multipv_last = 2;
+    multipv_last = 2;
     set_line(0, 0, 50, 3, 1, {"e2e4"});
     report(0);
     set_line(0, 1, 80, 3, 1, {"d2d4"});
@@ -229,11 +245,11 @@ TEST_F(ReportTest, FailLowFlagFollowsTheDropAgainstTheLastValue) {
         {1, 3, 100, 40, 3, false, true, true, true, false, false}, // against line 0's value
         {1, 3, 100, 60, 2, true, true, true, false, true, true},
     };
-    SearchInput->multipv_last = 1;
+    multipv_last = 1;
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "line " << c.k << " depth " << c.depth << " value "
                                         << c.value << " last " << c.last_value);
-        search_root_t* root = &SearchRoot[0];
+        search_root_t* root = &search_worker(0)->root;
         root->last_value = c.last_value;
         root->fail_low = c.fail_low;
         root->easy_move = c.easy_move;
@@ -248,49 +264,40 @@ TEST_F(ReportTest, FailLowFlagFollowsTheDropAgainstTheLastValue) {
 }
 
 TEST_F(ReportTest, WorkerLinesStayWithTheWorker) {
-    SearchInput->multipv_last = 0;
-    SearchCurrent[1].timer.real_total = 2.5;
-    SearchCurrent[1].time = 0.0;
-    SearchRoot[1].last_value = 500;
+    multipv_last = 0;
+    thread_record(1)->current.timer.real_total = 2.5;
+    thread_record(1)->current.time = 0.0;
+    thread_record(1)->root.last_value = 500;
     set_line(1, 0, -400, 3, 6, {"e2e4"});
-    SearchCurrent[1].multipv_index = 0;
+    thread_record(1)->current.multipv_index = 0;
     output_capture_t capture;
-    search_update_best(1);
+    search_update_best(thread_record(1));
     EXPECT_TRUE(capture.lines().empty());
-    EXPECT_EQ(save_multipv[0].depth, 0);
-    EXPECT_STREQ(save_multipv[0].pv_text, "");
-    EXPECT_FALSE(SearchRoot[1].fail_low);
+    EXPECT_EQ(report_lines()[0].depth, 0);
+    EXPECT_STREQ(report_lines()[0].pv_text, "");
+    EXPECT_FALSE(thread_record(1)->root.fail_low);
     // Its figures are brought up to date all the same.
-    EXPECT_EQ(SearchCurrent[1].time.load(), 2.5);
-    EXPECT_DOUBLE_EQ(SearchCurrent[1].speed.load(), 4321 / 2.5);
+    EXPECT_EQ(thread_record(1)->current.time.load(), 2.5);
+    EXPECT_DOUBLE_EQ(thread_record(1)->current.speed.load(), 4321 / 2.5);
 }
 
-TEST_F(ReportTest, ClearResetsTheRecordsOfEveryThreadInUse) {
-    ASSERT_EQ(NumberThreads, 1);
-    search_input_t* input = SearchInput;
-    input->infinite = input->depth_limited = input->time_limited = true;
-    input->depth_limit = 7;
-    input->soft_time_limit = 3.0;
-    input->hard_time_limit = 9.0;
-    input->multipv_last = 4;
-
-    search_info_t* info = &SearchInfo[0];
+TEST_F(ReportTest, ClearResetsTheRecordOfAThread) {
+    search_info_t* info = &search_worker(0)->info;
     info->can_stop = true;
     info->stop = info->finished = info->exited = true;
     info->poll_countdown = 17;
     info->poll_interval = 3;
     info->last_report_time = 4.0;
 
-    search_root_t* root = &SearchRoot[0];
+    search_root_t* root = &search_worker(0)->root;
     root->depth = 5;
     root->current_move = 0x123;
     root->current_move_index = 3;
-    root->move_count = 20;
     root->last_value = -70;
     root->fail_low = root->fail_low_before = root->best_changing = root->easy_move =
         root->limit_reached = true;
 
-    search_current_t* current = &SearchCurrent[0];
+    search_current_t* current = &search_worker(0)->current;
     current->max_height = 12;
     current->nodes = 999;
     current->time = 1.0;
@@ -300,16 +307,7 @@ TEST_F(ReportTest, ClearResetsTheRecordsOfEveryThreadInUse) {
     set_line(0, 2, 45, 2, 8, {"e2e4", "e7e5"});
     set_line(0, 0, 33, 3, 8, {"d2d4"});
 
-    search_clear();
-
-    EXPECT_FALSE(input->infinite);
-    EXPECT_FALSE(input->depth_limited);
-    EXPECT_FALSE(input->time_limited);
-    EXPECT_EQ(input->depth_limit, 0);
-    EXPECT_EQ(input->soft_time_limit, 0.0);
-    EXPECT_EQ(input->hard_time_limit, 0.0);
-    EXPECT_EQ(input->multipv_last, 4) << "left for the search to set";
-    EXPECT_FALSE(input->exit_requested.load());
+    worker_clear(search_worker(0));
 
     EXPECT_FALSE(info->can_stop);
     EXPECT_FALSE(info->stop.load());
@@ -322,7 +320,6 @@ TEST_F(ReportTest, ClearResetsTheRecordsOfEveryThreadInUse) {
     EXPECT_EQ(root->depth, 0);
     EXPECT_EQ(root->current_move, 0);
     EXPECT_EQ(root->current_move_index, 0);
-    EXPECT_EQ(root->move_count, 0);
     EXPECT_EQ(root->last_value, 0);
     EXPECT_FALSE(root->fail_low);
     EXPECT_FALSE(root->fail_low_before);
@@ -330,6 +327,7 @@ TEST_F(ReportTest, ClearResetsTheRecordsOfEveryThreadInUse) {
     EXPECT_FALSE(root->easy_move);
     EXPECT_FALSE(root->limit_reached);
 
+    EXPECT_EQ(current->multipv_index, 0);
     EXPECT_EQ(current->max_height, 0);
     EXPECT_EQ(current->nodes.load(), 0);
     EXPECT_EQ(current->time.load(), 0.0);
@@ -340,7 +338,7 @@ TEST_F(ReportTest, ClearResetsTheRecordsOfEveryThreadInUse) {
     // search without legal moves cannot reply with a move left over from
     // an earlier one.
     for (int k = 0; k < MultiPVMax; k++) {
-        const search_best_t* best = &SearchBest[0][k];
+        const search_best_t* best = &search_worker(0)->best[k];
         EXPECT_EQ(best->move, NoMove) << k;
         EXPECT_EQ(best->value, 0) << k;
         EXPECT_EQ(best->bound, 0) << k;

@@ -26,13 +26,16 @@ class SearchTest : public ::testing::Test {
   protected:
     void SetUp() override {
         engine_command("ucinewgame");
-        search_clear();
-        search_full_settings();
-        SearchCurrent[0].qs_check_plies = 1;
-        SearchCurrent[0].qs_check_depth = 0;
-        SearchCurrent[0].last_move = NoMove;
-        SearchCurrent[0].multipv_index = 0;
-        sort_init(0);
+        worker_clear(engine_worker());
+        worker_t* worker = engine_worker();
+        search_settings_read(&worker->settings);
+        worker->settings.qs_check_plies = 1;
+        eval_settings_read(&worker->eval.settings);
+        search_current_t* current = &worker->current;
+        current->qs_check_depth = 0;
+        current->last_move = NoMove;
+        current->multipv_index = 0;
+        sort_clear(&engine_worker()->sort);
     }
     void TearDown() override { engine_reset_options(); }
 
@@ -40,7 +43,7 @@ class SearchTest : public ::testing::Test {
 };
 
 int quiescence(board_t* board, int alpha, int beta, int height, uint16_t pv[]) {
-    return full_quiescence(board, alpha, beta, 0, height, pv, 0);
+    return full_quiescence(board, alpha, beta, 0, height, pv, engine_worker());
 }
 
 } // namespace
@@ -75,7 +78,7 @@ TEST_F(SearchTest, QuiescenceKnowsMateAndTheCorneredLoneKing) {
 
 TEST_F(SearchTest, QuiescenceStandPatCutoffIsStoredAsLowerBound) {
     auto board = board_load("4k3/8/8/8/8/8/PPPPPPPP/RNBQKBNR w KQ - 0 1");
-    const int static_value = eval(board.get(), -ValueMate, ValueMate, 0);
+    const int static_value = eval(board.get(), -ValueMate, ValueMate, engine_eval());
     const int value = quiescence(board.get(), -100, -50, 0, pv);
     EXPECT_GE(value, -50);
     int move, depth, bound, stored;
@@ -98,42 +101,49 @@ TEST_F(SearchTest, RepetitionAndRecognisedDrawComeBeforeTheTable) {
     auto board = board_load("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     play(board.get(), {"g1f3", "g8f6", "f3g1", "f6g8"});
     // Even an exact table entry saying otherwise does not count.
-    trans_store(Trans, board->key, NoMove, 20, BoundExact, 500);
-    EXPECT_EQ(full_search(board.get(), -ValueMate, ValueMate, 4, 4, pv, NodeCut, false, 0), 0);
+    trans_store(Trans, board->key, NoMove, 20, BoundExact, 500, &engine_worker()->filled);
+    EXPECT_EQ(
+        full_search(board.get(), -ValueMate, ValueMate, 4, 4, pv, NodeCut, false, engine_worker()),
+        0);
 
     auto bare = board_load("8/8/3k4/8/8/3K4/8/8 w - - 0 1");
-    trans_store(Trans, bare->key, NoMove, 20, BoundExact, 500);
-    EXPECT_EQ(full_search(bare.get(), -ValueMate, ValueMate, 4, 1, pv, NodeCut, false, 0), 0);
+    trans_store(Trans, bare->key, NoMove, 20, BoundExact, 500, &engine_worker()->filled);
+    EXPECT_EQ(
+        full_search(bare.get(), -ValueMate, ValueMate, 4, 1, pv, NodeCut, false, engine_worker()),
+        0);
 }
 
 TEST_F(SearchTest, TableCutoffOnlyOutsidePrincipalVariationNodes) {
     auto board = board_load("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
-    trans_store(Trans, board->key, NoMove, 30, BoundExact, 777);
-    EXPECT_EQ(full_search(board.get(), -ValueMate, ValueMate, 3, 2, pv, NodeCut, false, 0), 777);
+    trans_store(Trans, board->key, NoMove, 30, BoundExact, 777, &engine_worker()->filled);
+    EXPECT_EQ(
+        full_search(board.get(), -ValueMate, ValueMate, 3, 2, pv, NodeCut, false, engine_worker()),
+        777);
     const int pv_value =
-        full_search(board.get(), -ValueMate, ValueMate, 3, 2, pv, NodePV, false, 0);
+        full_search(board.get(), -ValueMate, ValueMate, 3, 2, pv, NodePV, false, engine_worker());
     EXPECT_LT(pv_value, 300);
 }
 
 TEST_F(SearchTest, DeepestHeightAnswersWithTheEvaluation) {
     auto board = board_load("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
-    const int static_value = eval(board.get(), -ValueMate, ValueMate, 0);
-    EXPECT_EQ(full_search(board.get(), -ValueMate, ValueMate, 5, 255, pv, NodePV, false, 0),
-              static_value);
+    const int static_value = eval(board.get(), -ValueMate, ValueMate, engine_eval());
+    EXPECT_EQ(
+        full_search(board.get(), -ValueMate, ValueMate, 5, 255, pv, NodePV, false, engine_worker()),
+        static_value);
 }
 
 TEST_F(SearchTest, MateScoresCountFromTheRoot) {
     // Mate in one at the root: the root search reports it as mate in 1.
     auto board = board_load("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1");
     list_t list;
-    SearchInput->multipv_last = 0;
     gen_legal_moves(&list, board.get());
-    search_full_init(&list, board.get(), 0);
-    const int value = search_full_root(&list, board.get(), -ValueMate, ValueMate, 2, 1, 0);
+    search_full_init(&list, board.get(), engine_worker());
+    const int value = search_full_root(&list, board.get(), -ValueMate, ValueMate, 2,
+                                       RootValueEveryMove, engine_worker());
     EXPECT_EQ(value, ValueMate - 1);
-    EXPECT_EQ(move_text(SearchBest[0][0].move), "d1d8");
-    EXPECT_EQ(SearchBest[0][0].bound, BoundExact);
-    EXPECT_EQ(list.moves[0], SearchBest[0][0].move);
+    EXPECT_EQ(move_text(engine_worker()->best[0].move), "d1d8");
+    EXPECT_EQ(engine_worker()->best[0].bound, BoundExact);
+    EXPECT_EQ(list.moves[0], engine_worker()->best[0].move);
     // Every root move got an exact value in the full window, sorted.
     for (int i = 1; i < list.size; i++) EXPECT_GE(list.values[i - 1], list.values[i]);
 }
@@ -141,13 +151,13 @@ TEST_F(SearchTest, MateScoresCountFromTheRoot) {
 TEST_F(SearchTest, PrincipalVariationIsWrittenBackIntoTheTable) {
     auto board = board_load("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
     list_t list;
-    SearchInput->multipv_last = 0;
     gen_legal_moves(&list, board.get());
-    search_full_init(&list, board.get(), 0);
-    const int value = search_full_root(&list, board.get(), -ValueMate, ValueMate, 3, 1, 0);
+    search_full_init(&list, board.get(), engine_worker());
+    const int value = search_full_root(&list, board.get(), -ValueMate, ValueMate, 3,
+                                       RootValueEveryMove, engine_worker());
     ASSERT_TRUE(value > -ValueMate && value < ValueMate);
     // Each position along the line holds its move in the table.
-    const uint16_t* line = SearchBest[0][0].pv;
+    const uint16_t* line = engine_worker()->best[0].pv;
     undo_t undo[PvSize];
     int played = 0;
     for (; line[played] != NoMove; played++) {
@@ -173,7 +183,7 @@ std::vector<int64_t> nodes_per_thread(const std::string& threads) {
     engine_command("position fen r1bq1rk1/ppp1nppp/4n3/3p3Q/3P4/1BP1B3/PP1N2PP/R4RK1 w - - 1 16");
     engine_command("go depth 8");
     std::vector<int64_t> nodes;
-    for (int t = 0; t < NumberThreads; t++) nodes.push_back(search_nodes(t));
+    for (int t = 0; t < search_thread_count(); t++) nodes.push_back(worker_nodes(search_worker(t)));
     return nodes;
 }
 
@@ -195,4 +205,20 @@ TEST(SearchThreads, WorkersSearchAndShareTheTable) {
         EXPECT_NE(helped[0], alone[0]) << "thread 0 searched as if alone";
     }
     engine_setoption("Number of Threads", "1");
+}
+
+// "info hashfull" counts the entries each search fills, whatever the ones
+// before it filled, and nothing once the table is emptied.
+TEST(SearchTable, EachSearchCountsTheEntriesItFills) {
+    engine_command("ucinewgame");
+    engine_command("position fen r1bq1rk1/ppp1nppp/4n3/3p3Q/3P4/1BP1B3/PP1N2PP/R4RK1 w - - 1 16");
+    engine_command("go depth 8");
+    const uint64_t first = engine_worker()->filled.get();
+    EXPECT_GT(first, 1000u);
+    engine_command("position fen 8/8/3k4/8/8/3K4/8/8 w - - 0 1");
+    engine_command("go depth 1");
+    EXPECT_LT(engine_worker()->filled.get(), 100u);
+    engine_command("ucinewgame");
+    EXPECT_EQ(engine_worker()->filled.get(), 0u);
+    engine_command("position startpos");
 }

@@ -33,9 +33,9 @@
 
 namespace {
 
-// The tables of one search thread other than 0, so that the per-thread
-// indexing is exercised too.
-constexpr int T = 3;
+// The tables of two search threads: the tests learn in the first, and the
+// second shows that each thread's tables are its own.
+sort_tables_t Tables[2];
 
 std::vector<int> moves_of(const list_t* list) {
     return std::vector<int>(list->moves, list->moves + list->size);
@@ -90,13 +90,13 @@ struct node_t {
 std::vector<picked_t> run_full(board_t* board, const node_t& node, sort_t* sort) {
     attack_t attack;
     attack_set(&attack, board);
-    sort_init(sort, board, &attack, node.height, node.trans_move, node.last_move, T);
+    sort_init(sort, board, &attack, node.height, node.trans_move, node.last_move, &Tables[0]);
     std::vector<picked_t> result;
-    for (int move; (move = sort_next(sort, T)) != NoMove && result.size() < 300;) {
-        result.push_back({move, sort_move_value(sort, T)});
+    for (int move; (move = sort_next(sort)) != NoMove && result.size() < 300;) {
+        result.push_back({move, sort_move_value(sort)});
     }
     // Once exhausted, the picker stays exhausted.
-    EXPECT_EQ(sort_next(sort, T), NoMove);
+    EXPECT_EQ(sort_next(sort), NoMove);
     return result;
 }
 
@@ -112,7 +112,7 @@ std::vector<int> run_qs(board_t* board, bool checks) {
     sort_init_qs(&sort, board, &attack, checks);
     std::vector<int> result;
     for (int move; (move = sort_next_qs(&sort)) != NoMove && result.size() < 300;) {
-        EXPECT_EQ(sort_move_value(&sort, 0), 16384) << move_text(move);
+        EXPECT_EQ(sort_move_value(&sort), 16384) << move_text(move);
         result.push_back(move);
     }
     EXPECT_EQ(sort_next_qs(&sort), NoMove);
@@ -203,23 +203,23 @@ struct learnt_t {
 };
 
 node_t learn(board_t* board, const learnt_t& learnt) {
-    sort_init(T);
+    sort_clear(&Tables[0]);
     node_t node;
     node.height = learnt.height;
     node.trans_move = move_of(learnt.trans, board);
-    Killer[T][learnt.height][0] = static_cast<uint16_t>(move_of(learnt.killer1, board));
-    Killer[T][learnt.height][1] = static_cast<uint16_t>(move_of(learnt.killer2, board));
+    Tables[0].killer[learnt.height][0] = static_cast<uint16_t>(move_of(learnt.killer1, board));
+    Tables[0].killer[learnt.height][1] = static_cast<uint16_t>(move_of(learnt.killer2, board));
     node.last_move = move_of(learnt.last, board);
     if (*learnt.counter != '\0') {
-        refutation_update(move_of(learnt.counter, board), node.last_move, board, T);
+        refutation_update(move_of(learnt.counter, board), node.last_move, board, &Tables[0]);
     }
     for (const auto& [text, value] : learnt.history) {
-        History[T][history_index(parse(text, board), board)] = static_cast<int16_t>(value);
+        Tables[0].history[history_index(parse(text, board), board)] = static_cast<int16_t>(value);
     }
     for (const auto& [text, hit, total] : learnt.hits) {
         const int index = history_index(parse(text, board), board);
-        HistHit[T][index] = static_cast<uint16_t>(hit);
-        HistTot[T][index] = static_cast<uint16_t>(total);
+        Tables[0].hist_hit[index] = static_cast<uint16_t>(hit);
+        Tables[0].hist_tot[index] = static_cast<uint16_t>(total);
     }
     return node;
 }
@@ -258,8 +258,8 @@ std::vector<std::string> test_positions(int random_count, unsigned seed) {
 
 class SortTest : public ::testing::Test {
   protected:
-    void SetUp() override { sort_init(T); }
-    void TearDown() override { sort_init(T); }
+    void SetUp() override { sort_clear(&Tables[0]); }
+    void TearDown() override { sort_clear(&Tables[0]); }
 };
 
 // Random learning tables, table moves and killers drawn from the position's
@@ -287,15 +287,15 @@ struct scenario_t {
     }
 
     node_t setup(board_t* board) {
-        sort_init(T);
+        sort_clear(&Tables[0]);
         for (int i = 0; i < HistorySize; i++) {
             const int roll = static_cast<int>(random() % 100);
-            History[T][i] =
+            Tables[0].history[i] =
                 static_cast<int16_t>(roll < 3    ? -20000 - static_cast<int>(random() % 5000)
                                      : roll < 50 ? 0
                                                  : static_cast<int>(random() % 4001) - 2000);
-            HistTot[T][i] = static_cast<uint16_t>(1 + random() % 2047);
-            HistHit[T][i] = static_cast<uint16_t>(random() % (HistTot[T][i] + 1));
+            Tables[0].hist_tot[i] = static_cast<uint16_t>(1 + random() % 2047);
+            Tables[0].hist_hit[i] = static_cast<uint16_t>(random() % (Tables[0].hist_tot[i] + 1));
         }
         node_t node;
         const int heights[4] = {0, 1, 17, 255};
@@ -304,8 +304,8 @@ struct scenario_t {
         const int k1 = candidate(board);
         int k2 = candidate(board);
         if (k2 == k1) k2 = NoMove;
-        Killer[T][node.height][0] = static_cast<uint16_t>(k1);
-        Killer[T][node.height][1] = static_cast<uint16_t>(k2);
+        Tables[0].killer[node.height][0] = static_cast<uint16_t>(k1);
+        Tables[0].killer[node.height][1] = static_cast<uint16_t>(k2);
 
         // The previous move landed on one of the opponent's men.
         const int opponent = colour_opp(board->side_to_move);
@@ -327,7 +327,7 @@ struct scenario_t {
             if (from == to) from = to == A1 ? H8 : A1;
             node.last_move = code(from, to);
             int ref = roll == 2 ? k1 : candidate(board);
-            refutation_update(ref, node.last_move, board, T);
+            refutation_update(ref, node.last_move, board, &Tables[0]);
         }
         list_t list;
         gen_moves(&list, board);
@@ -343,8 +343,8 @@ void check_position(const std::string& fen, scenario_t* scenario) {
     const std::string before = board_fen(board.get());
     const node_t node = scenario->setup(board.get());
     SCOPED_TRACE(testing::Message() << fen << " tm " << move_text(node.trans_move) << " k1 "
-                                    << move_text(Killer[T][node.height][0]) << " k2 "
-                                    << move_text(Killer[T][node.height][1]) << " last "
+                                    << move_text(Tables[0].killer[node.height][0]) << " k2 "
+                                    << move_text(Tables[0].killer[node.height][1]) << " last "
                                     << move_text(node.last_move) << " height " << node.height);
     const std::vector<picked_t> picked = run_full(board.get(), node);
     std::vector<int> moves = picked_moves(picked);
@@ -536,7 +536,7 @@ TEST_F(SortTest, NoteMovesValues) {
         const node_t node = learn(board.get(), c.learnt);
         list_t list;
         gen_legal_moves(&list, board.get());
-        note_moves(&list, board.get(), node.height, node.trans_move, T);
+        note_moves(&list, board.get(), node.height, node.trans_move, &Tables[0]);
         std::map<std::string, int> values;
         for (int i = 0; i < list.size; i++) values[move_text(list.moves[i])] = list.values[i];
         EXPECT_EQ(values, values_of(c.values));
@@ -588,15 +588,15 @@ TEST_F(SortTest, StagesOfTheFullWidthPicker) {
     auto board = board_load(Tactics);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        sort_init(T);
+        sort_clear(&Tables[0]);
         node_t node;
         node.height = 6;
         node.trans_move = move_of(c.trans, board.get());
-        Killer[T][6][0] = static_cast<uint16_t>(move_of(c.killer1, board.get()));
-        Killer[T][6][1] = static_cast<uint16_t>(move_of(c.killer2, board.get()));
+        Tables[0].killer[6][0] = static_cast<uint16_t>(move_of(c.killer1, board.get()));
+        Tables[0].killer[6][1] = static_cast<uint16_t>(move_of(c.killer2, board.get()));
         // Black's queen came from d8.
         node.last_move = code(D8, D5);
-        refutation_update(move_of(c.counter, board.get()), node.last_move, board.get(), T);
+        refutation_update(move_of(c.counter, board.get()), node.last_move, board.get(), &Tables[0]);
 
         const std::vector<std::string> picked = texts(picked_moves(run_full(board.get(), node)));
         ASSERT_GE(picked.size(), c.head.size() + c.tail.size());
@@ -644,12 +644,13 @@ TEST_F(SortTest, EvasionsInNoteOrderWithTheTableMoveFirst) {
     node_t node;
     node.height = 2;
     node.trans_move = parse("b2b4", board.get());
-    Killer[T][2][0] = static_cast<uint16_t>(parse("e1f2", board.get()));
-    History[T][history_index(parse("c2c3", board.get()), board.get())] = 100;
+    Tables[0].killer[2][0] = static_cast<uint16_t>(parse("e1f2", board.get()));
+    Tables[0].history[history_index(parse("c2c3", board.get()), board.get())] = 100;
     attack_t attack;
     attack_set(&attack, board.get());
     sort_t sort;
-    sort_init(&sort, board.get(), &attack, node.height, node.trans_move, node.last_move, T);
+    sort_init(&sort, board.get(), &attack, node.height, node.trans_move, node.last_move,
+              &Tables[0]);
     EXPECT_EQ(sort.list.size, 6) << "the search reads the number of evasions here";
     const std::vector<picked_t> picked = run_full(board.get(), node, &sort);
     EXPECT_EQ(texts(picked_moves(picked)),
@@ -668,15 +669,15 @@ TEST_F(SortTest, QuietMovesFollowHistoryAndCarryTheirRatio) {
     const int nc3 = parse("b1c3", board.get());
     const int e4 = parse("e2e4", board.get());
     const int a3 = parse("a2a3", board.get());
-    History[T][history_index(nf3, board.get())] = 500;
-    History[T][history_index(nc3, board.get())] = 300;
-    History[T][history_index(e4, board.get())] = -100;
+    Tables[0].history[history_index(nf3, board.get())] = 500;
+    Tables[0].history[history_index(nc3, board.get())] = 300;
+    Tables[0].history[history_index(e4, board.get())] = -100;
     // Far below zero: the ordering value stays at the bottom.
-    History[T][history_index(a3, board.get())] = -20000;
-    HistHit[T][history_index(nf3, board.get())] = 3;
-    HistTot[T][history_index(nf3, board.get())] = 7;
-    HistHit[T][history_index(e4, board.get())] = 0;
-    HistTot[T][history_index(e4, board.get())] = 5;
+    Tables[0].history[history_index(a3, board.get())] = -20000;
+    Tables[0].hist_hit[history_index(nf3, board.get())] = 3;
+    Tables[0].hist_tot[history_index(nf3, board.get())] = 7;
+    Tables[0].hist_hit[history_index(e4, board.get())] = 0;
+    Tables[0].hist_tot[history_index(e4, board.get())] = 5;
 
     const std::vector<picked_t> picked = run_full(board.get(), node_t{});
     ASSERT_EQ(picked.size(), 20u);
@@ -692,7 +693,7 @@ TEST_F(SortTest, OneMoveListIsLeftAlone) {
     list.moves[0] = static_cast<uint16_t>(code(E2, E4));
     list.values[0] = 77;
     auto board = board_load(StartFen);
-    note_moves(&list, board.get(), 0, code(E2, E4), T);
+    note_moves(&list, board.get(), 0, code(E2, E4), &Tables[0]);
     EXPECT_EQ(list.values[0], 77);
 }
 
@@ -702,27 +703,27 @@ TEST_F(SortTest, GoodMoveUpdatesKillersAndHistory) {
     const int nc3 = parse("b1c3", board.get());
     const int hf3 = history_index(nf3, board.get());
     const int hc3 = history_index(nc3, board.get());
-    uint16_t* killers = Killer[T][4];
+    uint16_t* killers = Tables[0].killer[4];
 
-    good_move(nf3, board.get(), 3, 4, T);
+    good_move(nf3, board.get(), 3, 4, &Tables[0]);
     EXPECT_EQ(killers[0], nf3);
     EXPECT_EQ(killers[1], NoMove);
-    EXPECT_EQ(History[T][hf3], 9);
-    good_move(nf3, board.get(), 2, 4, T); // already first: no shift
+    EXPECT_EQ(Tables[0].history[hf3], 9);
+    good_move(nf3, board.get(), 2, 4, &Tables[0]); // already first: no shift
     EXPECT_EQ(killers[0], nf3);
     EXPECT_EQ(killers[1], NoMove);
-    EXPECT_EQ(History[T][hf3], 13);
-    good_move(nc3, board.get(), 1, 4, T);
+    EXPECT_EQ(Tables[0].history[hf3], 13);
+    good_move(nc3, board.get(), 1, 4, &Tables[0]);
     EXPECT_EQ(killers[0], nc3);
     EXPECT_EQ(killers[1], nf3);
-    EXPECT_EQ(History[T][hc3], 1);
-    good_move(nf3, board.get(), 1, 4, T);
+    EXPECT_EQ(Tables[0].history[hc3], 1);
+    good_move(nf3, board.get(), 1, 4, &Tables[0]);
     EXPECT_EQ(killers[0], nf3);
     EXPECT_EQ(killers[1], nc3);
-    EXPECT_EQ(Killer[T][3][0], NoMove) << "other heights untouched";
+    EXPECT_EQ(Tables[0].killer[3][0], NoMove) << "other heights untouched";
 
-    bad_move(nc3, board.get(), 5, 4, T);
-    EXPECT_EQ(History[T][hc3], -4);
+    bad_move(nc3, board.get(), 5, &Tables[0]);
+    EXPECT_EQ(Tables[0].history[hc3], -4);
     EXPECT_EQ(killers[0], nf3) << "bad_move leaves the killers alone";
     EXPECT_EQ(killers[1], nc3);
 
@@ -730,16 +731,16 @@ TEST_F(SortTest, GoodMoveUpdatesKillersAndHistory) {
     auto tactics = board_load(Tactics);
     const int capture = parse("e4d5", tactics.get());
     const int hcap = history_index(capture, tactics.get());
-    const int16_t before = History[T][hcap];
-    good_move(capture, tactics.get(), 6, 4, T);
-    bad_move(capture, tactics.get(), 6, 4, T);
+    const int16_t before = Tables[0].history[hcap];
+    good_move(capture, tactics.get(), 6, 4, &Tables[0]);
+    bad_move(capture, tactics.get(), 6, &Tables[0]);
     EXPECT_EQ(killers[0], nf3);
-    EXPECT_EQ(History[T][hcap], before);
+    EXPECT_EQ(Tables[0].history[hcap], before);
     auto promotion = board_load("b1n4k/1P6/8/8/8/8/8/4K3 w - - 0 1");
     const int queening = parse("b7b8q", promotion.get());
-    good_move(queening, promotion.get(), 6, 4, T);
+    good_move(queening, promotion.get(), 6, 4, &Tables[0]);
     EXPECT_EQ(killers[0], nf3);
-    EXPECT_EQ(History[T][history_index(queening, promotion.get())], 0);
+    EXPECT_EQ(Tables[0].history[history_index(queening, promotion.get())], 0);
 }
 
 TEST_F(SortTest, HistoryIsHalvedAbove2047) {
@@ -750,23 +751,23 @@ TEST_F(SortTest, HistoryIsHalvedAbove2047) {
     const int16_t halved[] = {-2, 2, 1, 0, -1, 0, 1024, 0};
 
     auto fill = [&](int16_t own) {
-        sort_init(T);
-        for (int i = 0; i < 8; i++) History[T][700 + i] = others[i];
-        History[T][hf3] = own;
+        sort_clear(&Tables[0]);
+        for (int i = 0; i < 8; i++) Tables[0].history[700 + i] = others[i];
+        Tables[0].history[hf3] = own;
     };
     // 2038 + 9 = 2047: not yet.
     fill(2038);
-    good_move(nf3, board.get(), 3, 0, T);
-    EXPECT_EQ(History[T][hf3], 2047);
-    for (int i = 0; i < 8; i++) EXPECT_EQ(History[T][700 + i], others[i]) << i;
+    good_move(nf3, board.get(), 3, 0, &Tables[0]);
+    EXPECT_EQ(Tables[0].history[hf3], 2047);
+    for (int i = 0; i < 8; i++) EXPECT_EQ(Tables[0].history[700 + i], others[i]) << i;
     // 2000 + 49 = 2049: every entry of the thread becomes (entry + 1) / 2.
     fill(2000);
-    History[T + 1][100] = 1000;
-    good_move(nf3, board.get(), 7, 0, T);
-    EXPECT_EQ(History[T][hf3], 1025);
-    for (int i = 0; i < 8; i++) EXPECT_EQ(History[T][700 + i], halved[i]) << i;
-    EXPECT_EQ(History[T + 1][100], 1000) << "other threads keep theirs";
-    History[T + 1][100] = 0;
+    Tables[1].history[100] = 1000;
+    good_move(nf3, board.get(), 7, 0, &Tables[0]);
+    EXPECT_EQ(Tables[0].history[hf3], 1025);
+    for (int i = 0; i < 8; i++) EXPECT_EQ(Tables[0].history[700 + i], halved[i]) << i;
+    EXPECT_EQ(Tables[1].history[100], 1000) << "other threads keep theirs";
+    Tables[1].history[100] = 0;
 }
 
 TEST_F(SortTest, HitCountersAreHalvedPerEntry) {
@@ -776,95 +777,95 @@ TEST_F(SortTest, HitCountersAreHalvedPerEntry) {
     const int hf3 = history_index(nf3, board.get());
     const int he4 = history_index(e4, board.get());
 
-    HistHit[T][hf3] = 1000;
-    HistTot[T][hf3] = 2046;
-    history_good(nf3, board.get(), T);
-    EXPECT_EQ(HistHit[T][hf3], 1001);
-    EXPECT_EQ(HistTot[T][hf3], 2047);
-    history_good(nf3, board.get(), T); // 1002 / 2048: halved, rounding up
-    EXPECT_EQ(HistHit[T][hf3], 501);
-    EXPECT_EQ(HistTot[T][hf3], 1024);
+    Tables[0].hist_hit[hf3] = 1000;
+    Tables[0].hist_tot[hf3] = 2046;
+    history_good(nf3, board.get(), &Tables[0]);
+    EXPECT_EQ(Tables[0].hist_hit[hf3], 1001);
+    EXPECT_EQ(Tables[0].hist_tot[hf3], 2047);
+    history_good(nf3, board.get(), &Tables[0]); // 1002 / 2048: halved, rounding up
+    EXPECT_EQ(Tables[0].hist_hit[hf3], 501);
+    EXPECT_EQ(Tables[0].hist_tot[hf3], 1024);
 
-    HistHit[T][he4] = 999;
-    HistTot[T][he4] = 2047;
-    history_bad(e4, board.get(), T); // 999 / 2048
-    EXPECT_EQ(HistHit[T][he4], 500);
-    EXPECT_EQ(HistTot[T][he4], 1024);
-    history_bad(e4, board.get(), T);
-    EXPECT_EQ(HistHit[T][he4], 500);
-    EXPECT_EQ(HistTot[T][he4], 1025);
-    EXPECT_EQ(HistHit[T][he4 + 1], 1) << "neighbouring entries untouched";
-    EXPECT_EQ(HistTot[T][he4 + 1], 1);
+    Tables[0].hist_hit[he4] = 999;
+    Tables[0].hist_tot[he4] = 2047;
+    history_bad(e4, board.get(), &Tables[0]); // 999 / 2048
+    EXPECT_EQ(Tables[0].hist_hit[he4], 500);
+    EXPECT_EQ(Tables[0].hist_tot[he4], 1024);
+    history_bad(e4, board.get(), &Tables[0]);
+    EXPECT_EQ(Tables[0].hist_hit[he4], 500);
+    EXPECT_EQ(Tables[0].hist_tot[he4], 1025);
+    EXPECT_EQ(Tables[0].hist_hit[he4 + 1], 1) << "neighbouring entries untouched";
+    EXPECT_EQ(Tables[0].hist_tot[he4 + 1], 1);
 
     auto tactics = board_load(Tactics);
     const int capture = parse("c3d5", tactics.get());
     const int hcap = history_index(capture, tactics.get());
-    history_good(capture, tactics.get(), T);
-    history_bad(capture, tactics.get(), T);
-    EXPECT_EQ(HistHit[T][hcap], 1);
-    EXPECT_EQ(HistTot[T][hcap], 1);
+    history_good(capture, tactics.get(), &Tables[0]);
+    history_bad(capture, tactics.get(), &Tables[0]);
+    EXPECT_EQ(Tables[0].hist_hit[hcap], 1);
+    EXPECT_EQ(Tables[0].hist_tot[hcap], 1);
 }
 
 TEST_F(SortTest, CounterMoveIsKeyedByThePreviousMove) {
     auto board = board_load(Tactics);
     const int reply = parse("g1g3", board.get());
     const int last = code(D8, D5); // the black queen on d5
-    refutation_update(reply, last, board.get(), T);
-    EXPECT_EQ(Refutation[T][PieceTo12[BlackQueen]][SquareTo64[D8]][SquareTo64[D5]], reply);
-    EXPECT_EQ(Refutation[T + 1][PieceTo12[BlackQueen]][SquareTo64[D8]][SquareTo64[D5]], NoMove);
+    refutation_update(reply, last, board.get(), &Tables[0]);
+    EXPECT_EQ(Tables[0].refutation[PieceTo12[BlackQueen]][SquareTo64[D8]][SquareTo64[D5]], reply);
+    EXPECT_EQ(Tables[1].refutation[PieceTo12[BlackQueen]][SquareTo64[D8]][SquareTo64[D5]], NoMove);
 
     attack_t attack;
     attack_set(&attack, board.get());
     sort_t sort;
-    sort_init(&sort, board.get(), &attack, 0, NoMove, last, T);
+    sort_init(&sort, board.get(), &attack, 0, NoMove, last, &Tables[0]);
     EXPECT_EQ(sort.refutation_move, reply);
-    sort_init(&sort, board.get(), &attack, 0, NoMove, code(D7, D5), T);
+    sort_init(&sort, board.get(), &attack, 0, NoMove, code(D7, D5), &Tables[0]);
     EXPECT_EQ(sort.refutation_move, NoMove) << "another origin is another entry";
-    sort_init(&sort, board.get(), &attack, 0, NoMove, last, T + 1);
+    sort_init(&sort, board.get(), &attack, 0, NoMove, last, &Tables[1]);
     EXPECT_EQ(sort.refutation_move, NoMove) << "another thread";
 
     // No previous move, or a null move: no counter move, whatever the table holds.
-    for (auto& by_piece : Refutation[T]) {
+    for (auto& by_piece : Tables[0].refutation) {
         for (auto& by_from : by_piece) {
             for (uint16_t& entry : by_from) entry = static_cast<uint16_t>(reply);
         }
     }
     for (const int none : {NoMove, NullMove}) {
-        sort_init(&sort, board.get(), &attack, 0, NoMove, none, T);
+        sort_init(&sort, board.get(), &attack, 0, NoMove, none, &Tables[0]);
         EXPECT_EQ(sort.refutation_move, NoMove) << none;
     }
 }
 
 TEST_F(SortTest, InitialisingAThreadClearsOnlyItsTables) {
-    for (const int t : {T, T + 1}) {
-        memset(Killer[t], 0x11, sizeof(Killer[t]));
-        memset(Refutation[t], 0x22, sizeof(Refutation[t]));
+    for (const int t : {0, 1}) {
+        memset(Tables[t].killer, 0x11, sizeof(Tables[t].killer));
+        memset(Tables[t].refutation, 0x22, sizeof(Tables[t].refutation));
         for (int i = 0; i < HistorySize; i++) {
-            History[t][i] = static_cast<int16_t>(i - 300);
-            HistHit[t][i] = 7;
-            HistTot[t][i] = 9;
+            Tables[t].history[i] = static_cast<int16_t>(i - 300);
+            Tables[t].hist_hit[i] = 7;
+            Tables[t].hist_tot[i] = 9;
         }
     }
-    sort_init(T);
-    for (const auto& by_height : Killer[T]) {
+    sort_clear(&Tables[0]);
+    for (const auto& by_height : Tables[0].killer) {
         for (const uint16_t killer : by_height) ASSERT_EQ(killer, NoMove);
     }
-    for (const auto& by_piece : Refutation[T]) {
+    for (const auto& by_piece : Tables[0].refutation) {
         for (const auto& by_from : by_piece) {
             for (const uint16_t entry : by_from) ASSERT_EQ(entry, NoMove);
         }
     }
     for (int i = 0; i < HistorySize; i++) {
-        ASSERT_EQ(History[T][i], 0) << i;
-        ASSERT_EQ(HistHit[T][i], 1) << i;
-        ASSERT_EQ(HistTot[T][i], 1) << i;
+        ASSERT_EQ(Tables[0].history[i], 0) << i;
+        ASSERT_EQ(Tables[0].hist_hit[i], 1) << i;
+        ASSERT_EQ(Tables[0].hist_tot[i], 1) << i;
     }
-    EXPECT_EQ(Killer[T + 1][5][1], 0x1111);
-    EXPECT_EQ(Refutation[T + 1][11][63][63], 0x2222);
-    EXPECT_EQ(History[T + 1][0], -300);
-    EXPECT_EQ(HistHit[T + 1][767], 7);
-    EXPECT_EQ(HistTot[T + 1][767], 9);
-    sort_init(T + 1);
+    EXPECT_EQ(Tables[1].killer[5][1], 0x1111);
+    EXPECT_EQ(Tables[1].refutation[11][63][63], 0x2222);
+    EXPECT_EQ(Tables[1].history[0], -300);
+    EXPECT_EQ(Tables[1].hist_hit[767], 7);
+    EXPECT_EQ(Tables[1].hist_tot[767], 9);
+    sort_clear(&Tables[1]);
 }
 
 } // namespace

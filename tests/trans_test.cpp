@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -34,12 +35,6 @@ found_t probe(trans* table, uint64_t key) {
     return f;
 }
 
-std::vector<std::string> stats_lines(const trans* table) {
-    output_capture_t capture;
-    trans_stats(table);
-    return capture.lines();
-}
-
 // A private table sized by a chosen "Hash" value, so that the shared one
 // that every search uses is left alone.
 class TransTest : public ::testing::Test {
@@ -47,6 +42,25 @@ class TransTest : public ::testing::Test {
     void SetUp() override { alloc("4"); }
     void TearDown() override {
         if (table->entries != nullptr) trans_free(table);
+    }
+
+    // A new search, as the search control begins one: the table is dated
+    // anew and the searching thread counts the entries it fills afresh.
+    void new_search() {
+        trans_inc_date(table);
+        filled.clear();
+    }
+    // Emptied, as "ucinewgame" empties it.
+    void clear() {
+        trans_clear(table);
+        filled.clear();
+    }
+    void store(uint64_t key, int move, int depth, int bound, int value) {
+        trans_store(table, key, move, depth, bound, value, &filled);
+    }
+    // "info hashfull" as the reports print it.
+    int hashfull() const {
+        return static_cast<int>(std::nearbyint(trans_hashfull(table, filled.get())));
     }
 
     void alloc(const char* megabytes) {
@@ -59,6 +73,7 @@ class TransTest : public ::testing::Test {
     }
 
     trans table[1] = {};
+    trans_counter_t filled{};
 };
 
 TEST(TransSizing, EntryCountFollowsHashOption) {
@@ -99,7 +114,7 @@ TEST_F(TransTest, AllocSizesTheTableFromTheOption) {
     alloc("3");
     EXPECT_EQ(table->entry_count, (1u << 23) + 3);
     EXPECT_EQ(table->index_mask, (1u << 23) - 1);
-    EXPECT_TRUE(stats_lines(table) == std::vector<std::string>{"info hashfull 0"});
+    EXPECT_EQ(hashfull(), 0);
     trans_free(table);
     EXPECT_EQ(table->entries, nullptr);
     EXPECT_EQ(table->entry_count, 0u);
@@ -111,7 +126,8 @@ TEST(TransShared, HashOptionReallocatesOnlyAboveThree) {
     EXPECT_EQ(Trans->entry_count, Entries4MB);
     EXPECT_EQ(Trans->index_mask, (1u << 18) - 1);
     const uint64_t key = key_at(12345, 77);
-    trans_store(Trans, key, 0x0123, 6, 3, 42);
+    trans_counter_t filled{};
+    trans_store(Trans, key, 0x0123, 6, 3, 42, &filled);
 
     // 3 is below the declared range: the option changes, the table stays.
     engine_setoption("Hash", "3");
@@ -134,10 +150,10 @@ void expect_date(const trans* table, int date) {
 TEST_F(TransTest, DatesAndAgesWrapAfterSixteen) {
     expect_date(table, 0);
     for (int n = 1; n <= 40; n++) {
-        trans_inc_date(table);
+        new_search();
         expect_date(table, n % 16);
     }
-    trans_clear(table);
+    clear();
     expect_date(table, 0);
 
     trans record[1];
@@ -145,13 +161,11 @@ TEST_F(TransTest, DatesAndAgesWrapAfterSixteen) {
     EXPECT_EQ(record->entries, nullptr);
     EXPECT_EQ(record->entry_count, 0u);
     EXPECT_EQ(record->index_mask, 0u);
-    EXPECT_EQ(trans_totals(record).filled, 0u);
-    EXPECT_EQ(trans_totals(record).stores, 0u);
     expect_date(record, 0);
 }
 
 TEST_F(TransTest, EntriesReadBackAsStored) {
-    trans_inc_date(table);
+    new_search();
     struct {
         int move, depth, bound, value;
         int read_depth, read_value;
@@ -169,7 +183,7 @@ TEST_F(TransTest, EntriesReadBackAsStored) {
     for (const auto& c : cases) {
         const uint64_t key = key_at(index, 0xABCD0000u + index);
         index += 8;
-        trans_store(table, key, c.move, c.depth, c.bound, c.value);
+        store(key, c.move, c.depth, c.bound, c.value);
         const found_t f = probe(table, key);
         ASSERT_TRUE(f.found) << c.move;
         EXPECT_EQ(f.move, c.move);
@@ -180,9 +194,9 @@ TEST_F(TransTest, EntriesReadBackAsStored) {
 }
 
 TEST_F(TransTest, MissLeavesOutputsAlone) {
-    trans_inc_date(table);
+    new_search();
     const uint64_t key = key_at(500, 1);
-    trans_store(table, key, 0x0111, 4, 3, 10);
+    store(key, 0x0111, 4, 3, 10);
     int move = -11, depth = -12, bound = -13, value = -14;
     // Same cluster and same low word, other high word: a full-key mismatch.
     EXPECT_FALSE(trans_retrieve(table, key_at(500, 2), &move, &depth, &bound, &value));
@@ -214,34 +228,34 @@ TEST_F(TransTest, FullClusterLosesShallowestThenLoosestBound) {
     uint32_t index = 4000;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        trans_clear(table);
-        trans_inc_date(table);
+        clear();
+        new_search();
         index += 16;
         for (int i = 0; i < 4; i++) {
-            trans_store(table, key_at(index, 10 + i), 0x0100 + i, c.depth[i], c.bound[i], i);
+            store(key_at(index, 10 + i), 0x0100 + i, c.depth[i], c.bound[i], i);
         }
         for (int i = 0; i < 4; i++) ASSERT_TRUE(probe(table, key_at(index, 10 + i)).found) << i;
-        trans_store(table, key_at(index, 99), 0x0200, 50, 3, 0);
+        store(key_at(index, 99), 0x0200, 50, 3, 0);
         EXPECT_TRUE(probe(table, key_at(index, 99)).found);
         for (int i = 0; i < 4; i++) {
             EXPECT_EQ(probe(table, key_at(index, 10 + i)).found, i != c.victim) << "entry " << i;
         }
-        EXPECT_EQ(trans_totals(table).store_collisions, 1u);
+        EXPECT_EQ(filled.get(), 4u) << "the fifth key took a current entry";
     }
 }
 
 TEST_F(TransTest, EntriesOfEarlierSearchesGoFirst) {
     const uint32_t index = 777;
-    trans_inc_date(table);
+    new_search();
     const uint64_t old_key = key_at(index, 1);
-    trans_store(table, old_key, 0x0101, 20, 3, 0);
-    trans_inc_date(table);
+    store(old_key, 0x0101, 20, 3, 0);
+    new_search();
     // The deep entry of the last search outranks nothing of this one.
-    for (uint32_t tag = 2; tag <= 4; tag++) trans_store(table, key_at(index, tag), 0x0102, 1, 1, 0);
-    trans_store(table, key_at(index, 5), 0x0103, 1, 1, 0);
+    for (uint32_t tag = 2; tag <= 4; tag++) store(key_at(index, tag), 0x0102, 1, 1, 0);
+    store(key_at(index, 5), 0x0103, 1, 1, 0);
     EXPECT_FALSE(probe(table, old_key).found);
     for (uint32_t tag = 2; tag <= 5; tag++) EXPECT_TRUE(probe(table, key_at(index, tag)).found);
-    EXPECT_EQ(trans_totals(table).store_collisions, 0u);
+    EXPECT_EQ(filled.get(), 4u) << "the fifth key took the old entry";
 }
 
 // An entry of date d looks as recent as a current one again 16 searches on.
@@ -252,19 +266,19 @@ TEST_F(TransTest, AgeWrapsAfterSixteenSearches) {
     } const cases[] = {{1, false}, {15, false}, {16, true}, {17, false}, {32, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.searches);
-        trans_clear(table);
-        trans_inc_date(table);
+        clear();
+        new_search();
         const uint32_t index = 2000;
-        trans_store(table, key_at(index, 1), 0x0101, 50, 3, 0);
+        store(key_at(index, 1), 0x0101, 50, 3, 0);
         for (uint32_t tag = 2; tag <= 4; tag++) {
-            trans_store(table, key_at(index, tag), 0x0102, 10, 3, 0);
+            store(key_at(index, tag), 0x0102, 10, 3, 0);
         }
-        for (int i = 0; i < c.searches; i++) trans_inc_date(table);
+        for (int i = 0; i < c.searches; i++) new_search();
         // Refreshed in the new search: current entries of depth 10.
         for (uint32_t tag = 2; tag <= 4; tag++) {
-            trans_store(table, key_at(index, tag), 0x0102, 10, 3, 0);
+            store(key_at(index, tag), 0x0102, 10, 3, 0);
         }
-        trans_store(table, key_at(index, 9), 0x0103, 10, 3, 0);
+        store(key_at(index, 9), 0x0103, 10, 3, 0);
         EXPECT_EQ(probe(table, key_at(index, 1)).found, c.old_survives);
         EXPECT_EQ(probe(table, key_at(index, 2)).found, !c.old_survives);
     }
@@ -294,58 +308,56 @@ TEST_F(TransTest, SameKeyStores) {
     uint32_t index = 3000;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        trans_clear(table);
-        trans_inc_date(table);
+        clear();
+        new_search();
         index += 8;
         const uint64_t key = key_at(index, 5);
-        trans_store(table, key, c.move1, c.depth1, c.bound1, c.value1);
-        trans_store(table, key, c.move2, c.depth2, c.bound2, c.value2);
+        store(key, c.move1, c.depth1, c.bound1, c.value1);
+        store(key, c.move2, c.depth2, c.bound2, c.value2);
         const found_t f = probe(table, key);
         ASSERT_TRUE(f.found);
         EXPECT_EQ(f.move, c.move);
         EXPECT_EQ(f.depth, c.depth);
         EXPECT_EQ(f.bound, c.bound);
         EXPECT_EQ(f.value, c.value);
-        EXPECT_EQ(trans_totals(table).stores, 2u);
-        EXPECT_EQ(trans_totals(table).store_hits, 1u);
+        EXPECT_EQ(filled.get(), 1u) << "the second store found the first";
     }
 }
 
 TEST_F(TransTest, SameKeyStoreRefreshesTheDate) {
     const uint32_t index = 5000;
-    trans_inc_date(table);
-    for (uint32_t tag = 1; tag <= 4; tag++) trans_store(table, key_at(index, tag), 0x0101, 9, 3, 0);
-    trans_inc_date(table);
+    new_search();
+    for (uint32_t tag = 1; tag <= 4; tag++) store(key_at(index, tag), 0x0101, 9, 3, 0);
+    new_search();
     // A shallower result leaves the entry's contents but makes it current.
-    trans_store(table, key_at(index, 1), 0x0202, 2, 1, 0);
-    EXPECT_EQ(trans_totals(table).filled, 1u);
-    trans_store(table, key_at(index, 9), 0x0303, 1, 1, 0);
+    store(key_at(index, 1), 0x0202, 2, 1, 0);
+    EXPECT_EQ(filled.get(), 1u);
+    store(key_at(index, 9), 0x0303, 1, 1, 0);
     EXPECT_TRUE(probe(table, key_at(index, 1)).found);
     EXPECT_FALSE(probe(table, key_at(index, 2)).found);
     EXPECT_EQ(probe(table, key_at(index, 1)).depth, 9);
-    EXPECT_EQ(trans_totals(table).filled, 2u);
-    EXPECT_EQ(trans_totals(table).store_collisions, 0u);
+    EXPECT_EQ(filled.get(), 2u) << "the new key took an old entry";
 }
 
 TEST_F(TransTest, ClusterIsChosenByTheLowKeyBits) {
-    trans_inc_date(table);
+    new_search();
     // Index bits above the mask and the whole high word are ignored.
     const uint32_t index = 300;
     const uint64_t keys[5] = {key_at(index, 1), key_at(index | 1u << 18, 1),
                               key_at(index | 1u << 31, 1), key_at(index, 2),
                               key_at(index | 1u << 20, 3)};
     const int depth[5] = {8, 2, 8, 8, 8};
-    for (int i = 0; i < 5; i++) trans_store(table, keys[i], 0x0100 + i, depth[i], 3, 0);
+    for (int i = 0; i < 5; i++) store(keys[i], 0x0100 + i, depth[i], 3, 0);
     for (int i = 0; i < 5; i++) EXPECT_EQ(probe(table, keys[i]).found, i != 1) << i;
 
     // Clusters overlap: one starting an entry later sees entries 1..4.
-    trans_clear(table);
-    trans_inc_date(table);
+    clear();
+    new_search();
     const int depths[4] = {1, 5, 6, 7};
-    for (int i = 0; i < 4; i++) trans_store(table, key_at(index, 10 + i), 0x0100, depths[i], 3, 0);
-    trans_store(table, key_at(index + 1, 20), 0x0100, 9, 3, 0); // takes the free entry 4
-    EXPECT_EQ(trans_totals(table).store_collisions, 0u);
-    trans_store(table, key_at(index + 1, 21), 0x0100, 9, 3, 0); // evicts depth 5, not 1
+    for (int i = 0; i < 4; i++) store(key_at(index, 10 + i), 0x0100, depths[i], 3, 0);
+    store(key_at(index + 1, 20), 0x0100, 9, 3, 0); // takes the free entry 4
+    EXPECT_EQ(filled.get(), 5u);
+    store(key_at(index + 1, 21), 0x0100, 9, 3, 0); // evicts depth 5, not 1
     EXPECT_TRUE(probe(table, key_at(index, 10)).found);
     EXPECT_FALSE(probe(table, key_at(index, 11)).found);
     EXPECT_TRUE(probe(table, key_at(index + 1, 20)).found);
@@ -353,78 +365,62 @@ TEST_F(TransTest, ClusterIsChosenByTheLowKeyBits) {
 }
 
 TEST_F(TransTest, LastClusterUsesTheSpareEntries) {
-    trans_inc_date(table);
+    new_search();
     // Both low words select the last cluster, which runs into the spares.
     const uint32_t last = table->index_mask;
     const uint64_t keys[4] = {key_at(last, 1), key_at(0xFFFFFFFFu, 2), key_at(last, 3),
                               key_at(0xFFFFFFFFu, 4)};
-    for (int i = 0; i < 4; i++) trans_store(table, keys[i], 0x0100 + i, 5, 3, 7);
+    for (int i = 0; i < 4; i++) store(keys[i], 0x0100 + i, 5, 3, 7);
     for (int i = 0; i < 4; i++) {
         const found_t f = probe(table, keys[i]);
         EXPECT_TRUE(f.found) << i;
         EXPECT_EQ(f.move, 0x0100 + i);
     }
-    EXPECT_EQ(trans_totals(table).filled, 4u);
-    EXPECT_EQ(trans_totals(table).store_collisions, 0u);
+    EXPECT_EQ(filled.get(), 4u);
 }
 
-TEST_F(TransTest, CountersTrackProbesAndStores) {
+TEST_F(TransTest, FilledCountsOnlyEntriesNewToTheSearch) {
     // Before the first search the empty entries carry the current date, so
-    // filling one counts as a collision rather than as a new entry.
-    trans_store(table, key_at(10, 1), 0x0101, 3, 3, 0);
-    EXPECT_EQ(trans_totals(table).stores, 1u);
-    EXPECT_EQ(trans_totals(table).store_collisions, 1u);
-    EXPECT_EQ(trans_totals(table).filled, 0u);
+    // filling one does not count as a new entry.
+    store(key_at(10, 1), 0x0101, 3, 3, 0);
+    EXPECT_EQ(filled.get(), 0u);
 
-    trans_inc_date(table);
-    EXPECT_EQ(trans_totals(table).stores, 0u);
-    EXPECT_EQ(trans_totals(table).store_collisions, 0u);
+    new_search();
     const uint32_t index = 64;
-    for (uint32_t tag = 1; tag <= 4; tag++) trans_store(table, key_at(index, tag), 0x0101, 4, 3, 0);
-    EXPECT_EQ(trans_totals(table).filled, 4u);
-    trans_store(table, key_at(index, 2), 0x0102, 6, 3, 0); // same key, same date
-    trans_store(table, key_at(index, 5), 0x0103, 6, 3, 0); // evicts a current entry
-    EXPECT_EQ(trans_totals(table).stores, 6u);
-    EXPECT_EQ(trans_totals(table).store_hits, 1u);
-    EXPECT_EQ(trans_totals(table).store_collisions, 1u);
-    EXPECT_EQ(trans_totals(table).filled, 4u);
+    for (uint32_t tag = 1; tag <= 4; tag++) store(key_at(index, tag), 0x0101, 4, 3, 0);
+    EXPECT_EQ(filled.get(), 4u);
+    store(key_at(index, 2), 0x0102, 6, 3, 0); // same key, same date
+    store(key_at(index, 5), 0x0103, 6, 3, 0); // evicts a current entry
+    EXPECT_EQ(filled.get(), 4u);
 
     int hits = 0;
     for (uint32_t tag = 1; tag <= 6; tag++) hits += probe(table, key_at(index, tag)).found;
     EXPECT_EQ(hits, 4);
-    EXPECT_EQ(trans_totals(table).probes, 6u);
-    EXPECT_EQ(trans_totals(table).probe_hits, 4u);
 
-    trans_inc_date(table);
-    EXPECT_EQ(trans_totals(table).filled, 0u);
-    EXPECT_EQ(trans_totals(table).probes, 0u);
-    EXPECT_EQ(trans_totals(table).probe_hits, 0u);
-    EXPECT_EQ(trans_totals(table).stores, 0u);
-    EXPECT_EQ(trans_totals(table).store_hits, 0u);
-    EXPECT_EQ(trans_totals(table).store_collisions, 0u);
+    new_search();
+    EXPECT_EQ(filled.get(), 0u);
 }
 
 TEST_F(TransTest, HashfullReportsTheShareFilledThisSearch) {
-    const std::vector<std::string> zero = {"info hashfull 0"};
-    EXPECT_EQ(stats_lines(table), zero) << "after alloc";
+    EXPECT_EQ(hashfull(), 0) << "after alloc";
 
-    trans_inc_date(table);
-    EXPECT_EQ(stats_lines(table), zero) << "after inc_date";
+    new_search();
+    EXPECT_EQ(hashfull(), 0) << "after inc_date";
     // 2622 of 2^18 + 3 entries: 10.002 permille.
-    for (uint32_t i = 0; i < 2622; i++) trans_store(table, key_at(4 * i, 1), 0x0101, 3, 3, 0);
-    EXPECT_EQ(trans_totals(table).filled, 2622u);
-    EXPECT_EQ(stats_lines(table), std::vector<std::string>{"info hashfull 10"});
+    for (uint32_t i = 0; i < 2622; i++) store(key_at(4 * i, 1), 0x0101, 3, 3, 0);
+    EXPECT_EQ(filled.get(), 2622u);
+    EXPECT_EQ(hashfull(), 10);
 
     // A new search: nothing filled yet; storing the same keys again dates
     // them anew and counts them again.
-    trans_inc_date(table);
-    EXPECT_EQ(stats_lines(table), zero) << "after the next inc_date";
-    for (uint32_t i = 0; i < 26215; i++) trans_store(table, key_at(4 * i, 1), 0x0101, 3, 3, 0);
-    EXPECT_EQ(trans_totals(table).filled, 26215u);
-    EXPECT_EQ(stats_lines(table), std::vector<std::string>{"info hashfull 100"});
+    new_search();
+    EXPECT_EQ(hashfull(), 0) << "after the next inc_date";
+    for (uint32_t i = 0; i < 26215; i++) store(key_at(4 * i, 1), 0x0101, 3, 3, 0);
+    EXPECT_EQ(filled.get(), 26215u);
+    EXPECT_EQ(hashfull(), 100);
 
-    trans_clear(table);
-    EXPECT_EQ(stats_lines(table), zero) << "after clear";
+    clear();
+    EXPECT_EQ(hashfull(), 0) << "after clear";
     EXPECT_FALSE(probe(table, key_at(0, 1)).found);
     EXPECT_FALSE(probe(table, key_at(400, 1)).found);
     EXPECT_EQ(table->date, 0);
@@ -437,7 +433,7 @@ TEST_F(TransTest, ConcurrentStoresNeverMixKeys) {
     constexpr int Operations = 300000;
     constexpr int KeysPerThread = 48;
     constexpr uint32_t Clusters[3] = {100, 101, 4096};
-    trans_inc_date(table);
+    new_search();
 
     // Move and value follow from the key; depth and bound vary per store.
     auto move_of = [](uint64_t key) { return static_cast<int>((key >> 40) & 0xFFFF) | 1; };
@@ -455,13 +451,14 @@ TEST_F(TransTest, ConcurrentStoresNeverMixKeys) {
     auto worker = [&](int id) {
         std::mt19937 rng(1000 + id);
         long my_hits = 0, my_bad = 0;
+        trans_counter_t mine{};
         for (int op = 0; op < Operations; op++) {
             const int pick = static_cast<int>(rng() % (2 * KeysPerThread));
             const uint64_t key =
                 keys[pick < KeysPerThread ? pick : (id + 1) * KeysPerThread + pick - KeysPerThread];
             if (rng() % 2 == 0) {
                 trans_store(table, key, move_of(key), static_cast<int>(rng() % 40),
-                            1 + static_cast<int>(rng() % 3), value_of(key));
+                            1 + static_cast<int>(rng() % 3), value_of(key), &mine);
             } else {
                 int move, depth, bound, value;
                 if (trans_retrieve(table, key, &move, &depth, &bound, &value)) {

@@ -9,8 +9,9 @@ are layered
 
     base -> board -> movegen -> eval -> tree -> search -> shell
 
-with book/ beside movegen (it needs base, board and movegen; search and
-shell use it). A folder may include its own files and the folders below it,
+with book/ and tablebase/ beside movegen (each needs base, board and
+movegen; book is used by search and shell, tablebase by tree, search and
+shell). A folder may include its own files and the folders below it,
 never one above. Prints every upward edge and every circle of includes
 (between folders or between files) and exits with status 1 if there is one;
 --dot writes the folder graph in Graphviz form instead.
@@ -27,17 +28,18 @@ import re
 import subprocess
 import sys
 
-ORDER = ["base", "board", "movegen", "book", "eval", "tree", "search", "shell"]
+ORDER = ["base", "board", "movegen", "book", "tablebase", "eval", "tree", "search", "shell"]
 # What each folder may include besides itself.
 ALLOWED = {
     "base": set(),
     "board": {"base"},
     "movegen": {"base", "board"},
     "book": {"base", "board", "movegen"},
+    "tablebase": {"base", "board", "movegen"},
     "eval": {"base", "board", "movegen"},
-    "tree": {"base", "board", "movegen", "eval"},
-    "search": {"base", "board", "movegen", "book", "eval", "tree"},
-    "shell": {"base", "board", "movegen", "book", "eval", "tree", "search"},
+    "tree": {"base", "board", "movegen", "tablebase", "eval"},
+    "search": {"base", "board", "movegen", "book", "tablebase", "eval", "tree"},
+    "shell": {"base", "board", "movegen", "book", "tablebase", "eval", "tree", "search"},
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)

@@ -36,8 +36,11 @@ int main(int argc, char* argv[]) {
     static board_t board;
     Chess960 = fen_is_chess960(argv[1]);
     board_from_fen(&board, argv[1]);
+    static eval_state_t state;
+    eval_state_alloc(&state);
+    eval_settings_read(&state.settings);
     eval_terms_t terms;
-    const int score = eval_explain(&board, 0, &terms);
+    const int score = eval_explain(&board, &state, &terms);
 
     printf("%-16s %7s %7s\n", "term", "opening", "endgame");
     row("material", terms.material);

@@ -179,12 +179,12 @@ if pgo=1 configure_and_build release all; then
     run_ctest release
 fi
 if configure_and_build asan all -DVIREO_SANITIZE=address,undefined; then
-    run_ctest asan -E "e2e\.test_(game|stockfish_perft|perft_suite|bench)\."
+    run_ctest asan -E "e2e\.test_(game|syzygy_games|stockfish_perft|perft_suite|bench)\."
 fi
-# Under the thread sanitizer: the table shared by all threads and the
-# multi-threaded search end to end.
+# Under the thread sanitizer: the table shared by all threads, the
+# multi-threaded search end to end and sixteen threads probing tablebases.
 if configure_and_build tsan "trans_test search_test vireo_x64" -DVIREO_SANITIZE=thread; then
-    run_ctest tsan -R "^(Trans[A-Za-z]*|SearchThreads)\.|^e2e\.test_threads\."
+    run_ctest tsan -R "^(Trans[A-Za-z]*|SearchThreads)\.|^e2e\.test_threads\.|^e2e\.test_syzygy\.ThreadsTest\."
 fi
 if has_32bit_compiler; then
     if configure_and_build sse2 all -DVIREO_ARCH=sse2; then

@@ -1,10 +1,11 @@
 // Root, full-width and quiescence search. Every frame here may be left at
-// once by the longjmp of an abandoned search (tree/search_hooks.h): they
-// hold plain records only, never an object with a destructor.
+// once by the longjmp of an abandoned search: see abandon() in
+// search/search.cpp.
 
 #include "search_full.h"
 
 #include <cassert>
+#include <climits>
 #include <cmath>
 
 #include "base/option.h"
@@ -20,46 +21,93 @@
 #include "movegen/board_status.h"
 #include "movegen/move_check.h"
 #include "movegen/move_do.h"
-#include "search_state.h"
 #include "sort.h"
+#include "tablebase/tablebase.h"
 #include "trans.h"
+#include "worker.h"
 
 namespace {
 
-// Settings shared by all threads, loaded before a search starts.
-bool UseNull, UseNullEval;
-int NullReduction;
-bool UseHistory;
-int HistoryValue;
-bool UseFutility;
-int FutilityMargin1, FutilityMargin2;
-bool UseDelta;
-int DeltaMargin;
+// ---- The tuning numbers of the search ----
 
-int quietPvMoveReduction[DepthMax][DepthMax];
-int quietMoveReduction[DepthMax][DepthMax];
-
-constexpr int MoveCountLimit[6] = {0, 4, 7, 12, 19, 28};
+// Extensions: a check or (at a PV node) a capture is extended unless the
+// exchange evaluation says it loses more than this.
 constexpr int SeeExtensionLimit = -100;
-constexpr int MaxSearched = 256;
 
-void init_reductions() {
-    for (int d = 0; d < DepthMax; d++) {
-        for (int m = 0; m < DepthMax; m++) {
-            int pv = 0, other = 0;
-            if (d != 0 && m != 0) {
-                const double pv_product =
-                    log(static_cast<double>(d)) * log(static_cast<double>(m)) / 3.0;
-                const double product =
-                    0.4 * log(static_cast<double>(m)) * (log(static_cast<double>(d)) + 1.0);
-                pv = pv_product < 1.0 ? 0 : static_cast<int>(floor(pv_product));
-                other = product < 1.0 ? 0 : static_cast<int>(floor(product));
-            }
-            quietPvMoveReduction[d][m] = pv;
-            quietMoveReduction[d][m] = other;
+// Null move: searched at depth - "NullMove Reduction" - depth / NullDepthDivisor,
+// from this depth on.
+constexpr int NullDepthMin = 2;
+constexpr int NullDepthDivisor = 4;
+
+// Razoring: at depth 1 to RazorDepthMax, a static value below
+// beta - RazorMarginPerPly * depth - RazorMargin hands the node to the
+// quiescence search.
+constexpr int RazorDepthMax = 3;
+constexpr int RazorMarginPerPly = 39;
+constexpr int RazorMargin = 261;
+
+// Internal iterative deepening: a PV node from this depth on without a
+// table move searches itself at half depth first.
+constexpr int DeepenDepthMin = 3;
+
+// History pruning: at depth HistoryPruningDepthMax or less.
+constexpr int HistoryPruningDepthMax = 6;
+
+// Move-count and futility pruning: at depth FutilityDepthMax or less, the
+// quiet moves after MoveCountLimit[depth] are not searched; above depth 1
+// the margin is "Extended Futility Margin", more by FutilityOddDepthMargin
+// at an odd depth.
+constexpr int FutilityDepthMax = 5;
+constexpr int MoveCountLimit[FutilityDepthMax + 1] = {0, 4, 7, 12, 19, 28};
+constexpr int FutilityOddDepthMargin = 100;
+
+// Late-move reductions: from depth ReductionDepthMin on, for the moves
+// after the first ReductionMovesMin, by the table below (a tactical move by
+// half as much). A PV node reduces by log(depth) * log(moves) / 3, any
+// other by 0.4 * log(moves) * (log(depth) + 1), rounded down.
+constexpr int ReductionDepthMin = 3;
+constexpr int ReductionMovesMin = 3;
+constexpr double PvReductionDivisor = 3.0;
+constexpr double ReductionFactor = 0.4;
+
+// The principal variation is written back into the table with this depth
+// and no bound. Stored as 129, above every real depth, a new entry keeps
+// its move against every later result for its position, and without a
+// bound its value never cuts a search off; an existing entry only learns
+// the move if it has none.
+constexpr int PvFillDepth = -127;
+
+// The quiet moves a node remembers searching, for the history updates of
+// a cut-off (a node searches at most a list's worth).
+constexpr int MaxSearched = 256;
+// A tablebase value is stored deeper than the node that probed it: no
+// search of that depth would learn more.
+constexpr int TablebaseDepthBonus = 6;
+
+// The plies of reduction of a quiet move, for a PV node and for any other.
+struct reduction_table_t {
+    int plies[2][DepthMax][DepthMax];
+};
+
+int reduction_of(bool pv_node, int depth, int moves) {
+    if (depth == 0 || moves == 0) return 0;
+    const double d = log(static_cast<double>(depth)), m = log(static_cast<double>(moves));
+    const double plies = pv_node ? d * m / PvReductionDivisor : ReductionFactor * m * (d + 1.0);
+    return plies < 1.0 ? 0 : static_cast<int>(floor(plies));
+}
+
+reduction_table_t reduction_table() {
+    reduction_table_t table;
+    for (int pv = 0; pv < 2; pv++) {
+        for (int d = 0; d < DepthMax; d++) {
+            for (int m = 0; m < DepthMax; m++) table.plies[pv][d][m] = reduction_of(pv, d, m);
         }
     }
+    return table;
 }
+
+// Built once at start-up; only read afterwards.
+const reduction_table_t QuietReduction = reduction_table();
 
 int piece_count(const board_t* board, int colour) { return board->piece_count[colour]; }
 
@@ -114,12 +162,12 @@ bool mate_distance(board_t* board, int* alpha, int* beta, int height, int* value
 // What every node does first: count itself (and maybe poll), then look for
 // a draw and narrow the window to the mates still possible. True with
 // *value set when that already decides the node.
-bool node_head(board_t* board, int* alpha, int* beta, int height, uint16_t pv[], int thread,
+bool node_head(board_t* board, int* alpha, int* beta, int height, uint16_t pv[], worker_t* worker,
                int* value) {
-    assert(board_is_ok(board) && pv != nullptr && height_is_ok(height));
+    assert(board != nullptr && pv != nullptr && height_is_ok(height));
     pv[0] = NoMove;
-    search_count_node(thread, height);
-    if (board_is_repetition(board) || recog_draw(board, thread)) {
+    worker_count_node(worker, height);
+    if (board_is_repetition(board) || recog_draw(board, &worker->eval)) {
         *value = ValueDraw;
         return true;
     }
@@ -130,11 +178,11 @@ bool node_head(board_t* board, int* alpha, int* beta, int height, uint16_t pv[],
     return false;
 }
 
-void search_count_root(int thread) {
-    search_current_t* current = &SearchCurrent[thread];
+void search_count_root(worker_t* worker) {
+    search_current_t* current = &worker->current;
     current->nodes.store(current->nodes.load(std::memory_order_relaxed) + 1,
                          std::memory_order_relaxed);
-    SearchInfo[thread].poll_countdown--;
+    worker->info.poll_countdown--;
 }
 
 int bound_of(int value, int old_alpha, int beta) {
@@ -211,9 +259,9 @@ struct probe_t {
     int value;
 };
 
-probe_t probe(const board_t* board, int thread) {
+probe_t probe(const board_t* board) {
     probe_t p = {false, NoMove, 0, 0, 0};
-    p.found = trans_retrieve(Trans, board->key, &p.move, &p.depth, &p.bound, &p.value, thread);
+    p.found = trans_retrieve(Trans, board->key, &p.move, &p.depth, &p.bound, &p.value);
     if (!p.found) p.move = NoMove;
     return p;
 }
@@ -236,30 +284,37 @@ bool trans_cutoff(probe_t* p, int depth, int height, int alpha, int beta, int* v
     return (p->bound & BoundUpper) != 0 && p->value <= alpha;
 }
 
+// The depth of the null move's search below a node of this depth.
+int null_depth(const search_settings_t* settings, int depth) {
+    return depth - settings->null_reduction - depth / NullDepthDivisor;
+}
+
 bool null_move_allowed(const board_t* board, const probe_t* p, bool in_check, int depth, int alpha,
-                       int beta, int thread) {
-    const int null_depth = depth - NullReduction - depth / 4;
-    if (p->move != NoMove && (p->bound & BoundUpper) != 0 && p->depth >= null_depth &&
+                       int beta, worker_t* worker) {
+    const search_settings_t* settings = &worker->settings;
+    const int reduced = null_depth(settings, depth);
+    if (p->move != NoMove && (p->bound & BoundUpper) != 0 && p->depth >= reduced &&
         p->value < beta) {
         return false;
     }
     if (in_check || value_is_mate(beta)) return false;
     if (board->piece_count[board->side_to_move] == 1) return false;
-    if (UseNullEval && depth > NullReduction + 1 && eval(board, alpha, beta, thread) < beta) {
+    if (settings->null_move_fail_high && depth > settings->null_reduction + 1 &&
+        eval(board, alpha, beta, &worker->eval) < beta) {
         return false;
     }
     return true;
 }
 
 void update_cutoff_history(int move, int prev, board_t* board, const uint16_t searched[],
-                           int searched_count, int depth, int height, int thread) {
+                           int searched_count, int depth, worker_t* worker) {
     if (move_is_tactical(move, board)) return;
-    if (prev != NoMove && prev != NullMove) refutation_update(move, prev, board, thread);
+    if (prev != NoMove && prev != NullMove) refutation_update(move, prev, board, &worker->sort);
     for (int i = 0; i < searched_count - 1; i++) {
-        history_bad(searched[i], board, thread);
-        bad_move(searched[i], board, depth, height, thread);
+        history_bad(searched[i], board, &worker->sort);
+        bad_move(searched[i], board, depth, &worker->sort);
     }
-    history_good(move, board, thread);
+    history_good(move, board, &worker->sort);
 }
 
 // The three-way combos: "Always" switches the rule on, "Never" off, and
@@ -287,7 +342,7 @@ struct move_search_t {
     bool at_root;          // a scout that beats alpha may change the best move
     bool capture_extended; // the move took the capture extension
     uint16_t* pv;          // the child's line
-    int thread;
+    worker_t* worker;
 };
 
 // Searches the child the move has made on the board, with a window and
@@ -295,20 +350,20 @@ struct move_search_t {
 // recorded as the child's previous move before every search of it: an
 // earlier search of the same child has overwritten it.
 int search_child(const move_search_t* s, int alpha, int beta, int depth, int node_type) {
-    SearchCurrent[s->thread].last_move = s->move;
+    s->worker->current.last_move = s->move;
     trans_prefetch(Trans, s->board->key);
     return -full_search(s->board, -beta, -alpha, depth, s->height, s->pv, node_type,
-                        s->capture_extended, s->thread);
+                        s->capture_extended, s->worker);
 }
 
 // A root move whose scout beats the best so far may become the best move:
 // the time rules must not end the iteration on the strength of the old one.
-void root_best_changing(int thread) {
-    search_root_t* root = &SearchRoot[thread];
+void root_best_changing(worker_t* worker) {
+    search_root_t* root = &worker->root;
     root->best_changing = true;
     root->easy_move = false;
     root->limit_reached = false;
-    search_update_root(thread);
+    search_update_root(worker);
 }
 
 // A scout is searched with a null window first and climbs to the full
@@ -318,7 +373,7 @@ int search_ladder(const move_search_t* s) {
     if (s->scout) {
         const int value = search_child(s, s->alpha, s->alpha + 1, s->depth - s->reduction, NodeCut);
         if (value <= s->alpha) return value;
-        if (s->at_root) root_best_changing(s->thread);
+        if (s->at_root) root_best_changing(s->worker);
     }
     const int value = search_child(s, s->alpha, s->beta, s->depth - s->reduction, s->node_type);
     if (s->reduction == 0 || value < s->beta) return value;
@@ -346,23 +401,105 @@ void stand_as_best(int value, int* best, uint16_t pv[]) {
     }
 }
 
+// ---- Tablebase probes below the root ----
+
+// A tablebase bound that did not decide a PV node: the node searches only
+// beyond it, for a mate behind a win or a faster mate behind a loss.
+struct tablebase_kept_t {
+    bool kept;
+    int value;
+    tablebase_bound_t bound;
+};
+
+void store_tablebase(const board_t* board, int value, tablebase_bound_t bound, int depth,
+                     int height, worker_t* worker) {
+    static const int Bounds[] = {BoundExact, BoundLower, BoundUpper};
+    const int stored_depth =
+        depth + TablebaseDepthBonus < DepthMax ? depth + TablebaseDepthBonus : DepthMax - 1;
+    trans_store(Trans, board->key, NoMove, stored_depth, Bounds[bound],
+                value_to_trans(value, height), &worker->filled);
+}
+
+void count_tablebase_hit(worker_t* worker) {
+    search_current_t* current = &worker->current;
+    current->tbhits.store(current->tbhits.load(std::memory_order_relaxed) + 1,
+                          std::memory_order_relaxed);
+}
+
+// Probes the tables at a node; true with *value set (and stored) when what
+// they say decides it: a draw, a win at beta or a loss at alpha. At a PV
+// node a bound that does not decide it narrows the window to what lies
+// beyond it and is kept for tablebase_settle.
+bool tablebase_cutoff(const board_t* board, int* alpha, int* beta, int depth, int height,
+                      int node_type, worker_t* worker, int* value, tablebase_kept_t* kept) {
+    kept->kept = false;
+    int tb_value;
+    tablebase_bound_t bound;
+    if (!tablebase_probe(board, depth, height, &tb_value, &bound)) return false;
+    count_tablebase_hit(worker);
+    if (bound == TablebaseExact || (bound == TablebaseLower && tb_value >= *beta) ||
+        (bound == TablebaseUpper && tb_value <= *alpha)) {
+        store_tablebase(board, tb_value, bound, depth, height, worker);
+        *value = tb_value;
+        return true;
+    }
+    if (node_type != NodePV) return false;
+    if (bound == TablebaseLower && tb_value > *alpha) {
+        *alpha = tb_value;
+    } else if (bound == TablebaseUpper && tb_value < *beta) {
+        *beta = tb_value;
+    } else {
+        return false;
+    }
+    *kept = {true, tb_value, bound};
+    return false;
+}
+
+// A PV node's result under a kept tablebase bound: the bound's value (then
+// stored) unless the search found something beyond it.
+int tablebase_settle(const tablebase_kept_t* kept, const board_t* board, int result, int depth,
+                     int height, worker_t* worker) {
+    if (!kept->kept) return result;
+    const bool beyond = kept->bound == TablebaseLower ? result > kept->value : result < kept->value;
+    if (beyond) return result;
+    store_tablebase(board, kept->value, kept->bound, depth, height, worker);
+    return kept->value;
+}
+
 // ---- The root search ----
 
 // Each line of a MultiPV iteration takes a root move of its own.
-bool taken_by_earlier_line(int move, int line, int thread) {
+bool taken_by_earlier_line(int move, int line, worker_t* worker) {
     for (int k = 0; k < line; k++) {
-        if (SearchBest[thread][k].pv[0] == move) return true;
+        if (worker->best[k].pv[0] == move) return true;
     }
     return false;
 }
 
-void announce_root_move(int thread, int depth, int move, int index, int count) {
-    search_root_t* root = &SearchRoot[thread];
+// With ranked root moves, each line chooses among the moves of the best
+// rank that no earlier line has taken; INT_MIN when the root is not ranked.
+int best_rank_left(const list_t* list, int line, worker_t* worker) {
+    const tablebase_root_t* ranks = worker->root.ranks;
+    int best = INT_MIN;
+    for (int i = 0; ranks != nullptr && i < list->size; i++) {
+        const int move = list->moves[i];
+        const int rank = tablebase_root_rank(ranks, move);
+        if (rank > best && !taken_by_earlier_line(move, line, worker)) best = rank;
+    }
+    return best;
+}
+
+bool outranked(int move, int best_rank, const worker_t* worker) {
+    const tablebase_root_t* ranks = worker->root.ranks;
+    return ranks != nullptr && tablebase_root_rank(ranks, move) < best_rank;
+}
+
+void announce_root_move(worker_t* worker, int depth, int move, int index) {
+    search_root_t* root = &worker->root;
     root->depth = depth;
     root->current_move = move;
     root->current_move_index = index;
-    root->move_count = count;
-    search_update_root(thread);
+    search_update_root(worker);
 }
 
 // A root move's value as the list keeps it for ordering the next
@@ -376,14 +513,14 @@ int root_list_value(int value, int running_alpha, int alpha, int beta) {
 }
 
 void record_root_line(search_best_t* line, int move, int value, int alpha, int beta, int depth,
-                      const uint16_t pv[], int thread) {
+                      const uint16_t pv[], worker_t* worker) {
     line->move = move;
     line->value = value;
     line->bound = bound_of(value, alpha, beta);
     line->depth = depth;
     pv_cat(line->pv, pv, move);
     assert(pv_is_ok(line->pv));
-    search_update_best(thread);
+    search_update_best(worker);
 }
 
 // ---- The full-width search, step by step ----
@@ -404,11 +541,12 @@ struct node_t {
     bool in_check;
     uint16_t* pv;
     uint16_t child_pv[PvSize];
-    int thread;
+    worker_t* worker;
 };
 
 void start_node(node_t* node, board_t* board, int alpha, int beta, int depth, int height,
-                uint16_t pv[], int node_type, bool capture_extended, int trans_move, int thread) {
+                uint16_t pv[], int node_type, bool capture_extended, int trans_move,
+                worker_t* worker) {
     node->board = board;
     node->alpha = alpha;
     node->beta = beta;
@@ -417,22 +555,22 @@ void start_node(node_t* node, board_t* board, int alpha, int beta, int depth, in
     node->node_type = node_type;
     node->pv_node = node_type == NodePV;
     node->capture_extended = capture_extended;
-    node->prev = SearchCurrent[thread].last_move;
+    node->prev = worker->current.last_move;
     node->trans_move = trans_move;
     attack_set(&node->attack, board);
     node->in_check = attack_is_check(&node->attack);
     node->pv = pv;
-    node->thread = thread;
+    node->worker = worker;
 }
 
 // Depth spent: the quiescence search takes over. Its quiet checks are
 // counted from here, one ply further below a PV node.
 int enter_quiescence(board_t* board, int alpha, int beta, int height, uint16_t pv[], int node_type,
-                     int thread) {
-    search_current_t* current = &SearchCurrent[thread];
-    current->qs_check_depth =
-        node_type == NodePV ? -current->qs_check_plies : 1 - current->qs_check_plies;
-    return full_quiescence(board, alpha, beta, 0, height, pv, thread);
+                     worker_t* worker) {
+    search_current_t* current = &worker->current;
+    const int plies = worker->settings.qs_check_plies;
+    current->qs_check_depth = node_type == NodePV ? -plies : 1 - plies;
+    return full_quiescence(board, alpha, beta, 0, height, pv, worker);
 }
 
 // Null-move pruning: when the opponent, given a free move, still cannot
@@ -440,16 +578,17 @@ int enter_quiescence(board_t* board, int alpha, int beta, int height, uint16_t p
 // set (and stored) when it does.
 bool null_move_prunes(node_t* node, const probe_t* p, int* value) {
     const int depth = node->depth, beta = node->beta;
-    if (!UseNull || node->node_type == NodePV || depth < 2) return false;
+    const search_settings_t* settings = &node->worker->settings;
+    if (!settings->null_move || node->node_type == NodePV || depth < NullDepthMin) return false;
     if (!null_move_allowed(node->board, p, node->in_check, depth, node->alpha, beta,
-                           node->thread)) {
+                           node->worker)) {
         return false;
     }
     const move_search_t s = {.board = node->board,
                              .move = NoMove,
                              .alpha = beta - 1,
                              .beta = beta,
-                             .depth = depth - NullReduction - depth / 4,
+                             .depth = null_depth(settings, depth),
                              .reduction = 0,
                              .height = node->height + 1,
                              .node_type = -node->node_type,
@@ -457,7 +596,7 @@ bool null_move_prunes(node_t* node, const probe_t* p, int* value) {
                              .at_root = false,
                              .capture_extended = false,
                              .pv = node->child_pv,
-                             .thread = node->thread};
+                             .worker = node->worker};
     undo_t undo;
     move_do_null(node->board, &undo);
     const int null_value = search_child(&s, s.alpha, s.beta, s.depth, s.node_type);
@@ -465,7 +604,7 @@ bool null_move_prunes(node_t* node, const probe_t* p, int* value) {
     if (null_value < beta) return false;
     *value = null_value > ValueEvalLimit ? ValueEvalLimit : null_value;
     trans_store(Trans, node->board->key, NoMove, depth, bound_of(*value, node->alpha, beta),
-                value_to_trans(*value, node->height), node->thread);
+                value_to_trans(*value, node->height), &node->worker->filled);
     return true;
 }
 
@@ -474,13 +613,13 @@ bool null_move_prunes(node_t* node, const probe_t* p, int* value) {
 // True with *value set when it does.
 bool razoring_prunes(const node_t* node, int* value) {
     if (node->node_type == NodePV || node->in_check || node->trans_move != NoMove ||
-        node->depth > 3) {
+        node->depth > RazorDepthMax) {
         return false;
     }
-    const int threshold = node->beta - 39 * node->depth - 261;
-    if (eval(node->board, threshold - 1, threshold, node->thread) >= threshold) return false;
+    const int threshold = node->beta - RazorMarginPerPly * node->depth - RazorMargin;
+    if (eval(node->board, threshold - 1, threshold, &node->worker->eval) >= threshold) return false;
     *value = full_quiescence(node->board, threshold - 1, threshold, 0, node->height, node->pv,
-                             node->thread);
+                             node->worker);
     return *value < threshold;
 }
 
@@ -489,13 +628,13 @@ bool razoring_prunes(const node_t* node, int* value) {
 void deepen_for_first_move(node_t* node) {
     const int half = node->depth / 2;
     const int value = full_search(node->board, node->alpha, node->beta, half, node->height,
-                                  node->child_pv, NodePV, false, node->thread);
+                                  node->child_pv, NodePV, false, node->worker);
     if (value <= node->alpha) {
         // Both shallow searches start from this node: the move that led
         // here is the previous move for each of them.
-        SearchCurrent[node->thread].last_move = node->prev;
+        node->worker->current.last_move = node->prev;
         full_search(node->board, -ValueMate, node->beta, half, node->height, node->child_pv, NodePV,
-                    false, node->thread);
+                    false, node->worker);
     }
     node->trans_move = node->child_pv[0];
 }
@@ -519,9 +658,9 @@ struct move_loop_t {
 
 void start_moves(move_loop_t* loop, const node_t* node) {
     sort_init(&loop->sort, node->board, &node->attack, node->height, node->trans_move, node->prev,
-              node->thread);
+              &node->worker->sort);
     loop->single_reply = node->in_check && loop->sort.list.size == 1;
-    loop->low_depth = node->depth <= 6 && !node->in_check;
+    loop->low_depth = node->depth <= HistoryPruningDepthMax && !node->in_check;
     loop->best = ValueNone;
     loop->best_move = NoMove;
     loop->alpha = node->alpha;
@@ -560,7 +699,8 @@ bool history_prunes(const node_t* node, const move_loop_t* loop, const move_fact
     const int depth = node->depth;
     return !node->pv_node && loop->low_depth && !f->extended && loop->searched_count > depth &&
            !f->passed &&
-           sort_move_value(&loop->sort, node->thread) < (HistoryValue * 2) / (depth + (depth & 1));
+           sort_move_value(&loop->sort) <
+               (node->worker->settings.history_threshold * 2) / (depth + (depth & 1));
 }
 
 // Move-count and futility pruning near the leaves: a quiet move past the
@@ -568,17 +708,21 @@ bool history_prunes(const node_t* node, const move_loop_t* loop, const move_fact
 // cannot reach alpha (that value then stands as the best so far).
 bool futility_prunes(const node_t* node, move_loop_t* loop, const move_facts_t* f) {
     const int depth = node->depth;
-    if (!UseFutility || node->pv_node || depth > 5 || f->extended || node->in_check ||
-        f->tactical || f->passed) {
+    const search_settings_t* settings = &node->worker->settings;
+    if (!settings->futility || node->pv_node || depth > FutilityDepthMax || f->extended ||
+        node->in_check || f->tactical || f->passed) {
         return false;
     }
     if (loop->quiet_count >= MoveCountLimit[depth]) return true;
     loop->quiet_count++;
     if (!loop->futility_known) {
-        int margin = FutilityMargin1;
-        if (depth > 1) margin = FutilityMargin2 + ((depth & 1) != 0 ? 100 : 0);
+        int margin = settings->futility_margin;
+        if (depth > 1) {
+            margin =
+                settings->futility_margin_deep + ((depth & 1) != 0 ? FutilityOddDepthMargin : 0);
+        }
         loop->futility_value =
-            eval(node->board, loop->alpha - margin, loop->alpha, node->thread) + margin;
+            eval(node->board, loop->alpha - margin, loop->alpha, &node->worker->eval) + margin;
         loop->futility_known = true;
     }
     if (loop->futility_value > loop->alpha) return false;
@@ -592,7 +736,8 @@ bool futility_prunes(const node_t* node, move_loop_t* loop, const move_facts_t* 
 // has qualified, and by half as much.
 int late_move_reduction(const node_t* node, move_loop_t* loop, const move_facts_t* f) {
     const int depth = node->depth, searched = loop->searched_count;
-    if (!UseHistory || f->extended || node->in_check || searched < 3 || depth < 3 || f->passed) {
+    if (!node->worker->settings.late_move_reductions || f->extended || node->in_check ||
+        searched < ReductionMovesMin || depth < ReductionDepthMin || f->passed) {
         return 0;
     }
     if (f->tactical && !loop->tactical_reducible) return 0;
@@ -620,7 +765,7 @@ int search_loop_move(node_t* node, move_loop_t* loop, const move_facts_t* f, int
                              .at_root = false,
                              .capture_extended = f->capture_extended,
                              .pv = node->child_pv,
-                             .thread = node->thread};
+                             .worker = node->worker};
     const int value = search_move(&s);
     if (loop->searched_count < MaxSearched) {
         loop->searched[loop->searched_count++] = static_cast<uint16_t>(f->move);
@@ -641,11 +786,11 @@ bool beta_cutoff(const node_t* node, move_loop_t* loop, int move, int value) {
         loop->alpha = value;
         return false;
     }
-    good_move(move, node->board, node->depth, node->height, node->thread);
+    good_move(move, node->board, node->depth, node->height, &node->worker->sort);
     update_cutoff_history(move, node->prev, node->board, loop->searched, loop->searched_count,
-                          node->depth, node->height, node->thread);
+                          node->depth, node->worker);
     trans_store(Trans, node->board->key, move, node->depth, BoundLower,
-                value_to_trans(value, node->height), node->thread);
+                value_to_trans(value, node->height), &node->worker->filled);
     return true;
 }
 
@@ -654,11 +799,11 @@ bool beta_cutoff(const node_t* node, move_loop_t* loop, int move, int value) {
 int node_result(const node_t* node, const move_loop_t* loop) {
     if (loop->best == ValueNone) return node->in_check ? node->height - ValueMate : ValueDraw;
     if (loop->best_move != NoMove) {
-        good_move(loop->best_move, node->board, node->depth, node->height, node->thread);
+        good_move(loop->best_move, node->board, node->depth, node->height, &node->worker->sort);
     }
     trans_store(Trans, node->board->key, loop->best_move, node->depth,
                 bound_of(loop->best, node->alpha, node->beta),
-                value_to_trans(loop->best, node->height), node->thread);
+                value_to_trans(loop->best, node->height), &node->worker->filled);
     return loop->best;
 }
 
@@ -667,7 +812,7 @@ int node_result(const node_t* node, const move_loop_t* loop) {
 int search_moves(node_t* node) {
     move_loop_t loop;
     start_moves(&loop, node);
-    for (int move; (move = sort_next(&loop.sort, node->thread)) != NoMove;) {
+    for (int move; (move = sort_next(&loop.sort)) != NoMove;) {
         const move_facts_t f = facts_of(move, node, &loop);
         if (history_prunes(node, &loop, &f) || futility_prunes(node, &loop, &f)) continue;
         const int reduction = late_move_reduction(node, &loop, &f);
@@ -684,8 +829,8 @@ int search_moves(node_t* node) {
 // value rather than capture, so the value is the best so far and may
 // raise alpha. True with *best set when that already decides the node: a
 // lone king stalemated in its corner, or a static value at beta (stored).
-bool stand_pat(board_t* board, int value, int alpha, int beta, int height, int thread, int* best,
-               int* running_alpha) {
+bool stand_pat(board_t* board, int value, int alpha, int beta, int height, worker_t* worker,
+               int* best, int* running_alpha) {
     if (corner_king_stalemated(board)) {
         *best = ValueDraw;
         return true;
@@ -694,7 +839,7 @@ bool stand_pat(board_t* board, int value, int alpha, int beta, int height, int t
     if (value > alpha) {
         if (value >= beta) {
             trans_store(Trans, board->key, NoMove, 0, BoundLower, value_to_trans(value, height),
-                        thread);
+                        &worker->filled);
             return true;
         }
         *running_alpha = value;
@@ -703,9 +848,8 @@ bool stand_pat(board_t* board, int value, int alpha, int beta, int height, int t
 }
 
 // A table cut-off in the quiescence search: any stored depth will do.
-bool quiescence_cutoff(const board_t* board, int alpha, int beta, int height, int thread,
-                       int* value) {
-    const probe_t p = probe(board, thread);
+bool quiescence_cutoff(const board_t* board, int alpha, int beta, int height, int* value) {
+    const probe_t p = probe(board);
     if (!p.found) return false;
     *value = value_from_trans(p.value, height);
     if (p.bound == BoundExact && *value != ValueNone) return true;
@@ -716,59 +860,58 @@ bool quiescence_cutoff(const board_t* board, int alpha, int beta, int height, in
 } // namespace
 
 int search_reduction(bool pv_node, int depth, int moves) {
-    return pv_node ? quietPvMoveReduction[depth][moves] : quietMoveReduction[depth][moves];
+    return QuietReduction.plies[pv_node][depth][moves];
 }
 
-void search_full_settings() {
-    read_three_way("NullMove Pruning", &UseNull, &UseNullEval);
-    NullReduction = option_get_int("NullMove Reduction");
+void search_settings_read(search_settings_t* settings) {
+    read_three_way("NullMove Pruning", &settings->null_move, &settings->null_move_fail_high);
+    settings->null_reduction = option_get_int("NullMove Reduction");
     // "Verification Search" and "Verification Reduction" are listed
     // options that no rule of the search reads.
-
-    UseHistory = option_get_bool("History Pruning");
-    HistoryValue = (option_get_int("History Threshold") * 16384 + 50) / 100;
-
-    init_reductions();
-
-    UseFutility = option_get_bool("Futility Pruning");
-    FutilityMargin1 = option_get_int("Futility Margin");
-    FutilityMargin2 = option_get_int("Extended Futility Margin");
-    UseDelta = option_get_bool("Delta Pruning");
-    DeltaMargin = option_get_int("Delta Margin");
+    settings->late_move_reductions = option_get_bool("History Pruning");
+    settings->history_threshold = (option_get_int("History Threshold") * HistoryMax + 50) / 100;
+    settings->futility = option_get_bool("Futility Pruning");
+    settings->futility_margin = option_get_int("Futility Margin");
+    settings->futility_margin_deep = option_get_int("Extended Futility Margin");
+    settings->delta = option_get_bool("Delta Pruning");
+    settings->delta_margin = option_get_int("Delta Margin");
+    settings->qs_check_plies = option_get_int("Quiescence Check Plies");
 }
 
-void search_full_init(list_t* list, board_t* board, int thread) {
-    search_current_t* current = &SearchCurrent[thread];
-    current->qs_check_plies = option_get_int("Quiescence Check Plies");
-    current->qs_check_depth = 1 - current->qs_check_plies;
+void search_full_init(list_t* list, board_t* board, worker_t* worker) {
+    search_current_t* current = &worker->current;
+    current->qs_check_depth = 1 - worker->settings.qs_check_plies;
 
     list_note(list);
     list_sort(list);
     current->last_move = NoMove;
-    const probe_t p = probe(board, thread);
-    note_moves(list, board, 0, p.move, thread);
+    const probe_t p = probe(board);
+    note_moves(list, board, 0, p.move, &worker->sort);
     list_sort(list);
 }
 
-int search_full_root(list_t* list, board_t* board, int alpha, int beta, int depth, int search_type,
-                     int thread) {
-    assert(list_is_ok(list) && board_is_ok(board) && depth_is_ok(depth));
-    search_count_root(thread);
-    const int line = SearchCurrent[thread].multipv_index;
-    search_best_t* best_line = &SearchBest[thread][line];
+int search_full_root(list_t* list, board_t* board, int alpha, int beta, int depth,
+                     root_search_t search_type, worker_t* worker) {
+    assert(list_is_ok(list) && board != nullptr && depth_is_ok(depth));
+    search_count_root(worker);
+    const int line = worker->current.multipv_index;
+    search_best_t* best_line = &worker->best[line];
     if (line == 0) {
         for (int i = 0; i < list->size; i++) list->values[i] = ValueNone;
     }
 
     const bool single_reply = list->size == 1 && board_is_check(board);
+    const int best_rank = best_rank_left(list, line, worker);
     int best = ValueNone;
     int running_alpha = alpha;
     uint16_t pv[PvSize];
 
     for (int i = 0; i < list->size; i++) {
         const int move = list->moves[i];
-        if (taken_by_earlier_line(move, line, thread)) continue;
-        announce_root_move(thread, depth, move, i, list->size);
+        if (taken_by_earlier_line(move, line, worker) || outranked(move, best_rank, worker)) {
+            continue;
+        }
+        announce_root_move(worker, depth, move, i);
 
         bool capture_extended;
         const int new_depth =
@@ -781,27 +924,27 @@ int search_full_root(list_t* list, board_t* board, int alpha, int beta, int dept
                                  .reduction = 0,
                                  .height = 1,
                                  .node_type = NodePV,
-                                 .scout = search_type != 1 && best != ValueNone,
+                                 .scout = search_type == RootFindBest && best != ValueNone,
                                  .at_root = true,
                                  .capture_extended = capture_extended,
                                  .pv = pv,
-                                 .thread = thread};
+                                 .worker = worker};
         const int value = search_move(&s);
         list->values[i] = value_to_int16(root_list_value(value, running_alpha, alpha, beta));
 
         if (value <= best) continue;
         if (best == ValueNone || value > running_alpha) {
-            record_root_line(best_line, move, value, running_alpha, beta, depth, pv, thread);
+            record_root_line(best_line, move, value, running_alpha, beta, depth, pv, worker);
         }
         best = value;
         if (value > running_alpha) {
-            if (search_type == 0) running_alpha = value;
+            if (search_type == RootFindBest) running_alpha = value;
             if (value >= beta) break;
         }
     }
 
     list_sort(list);
-    if (best > alpha && best < beta) pv_fill(best_line->pv, board, thread);
+    if (best > alpha && best < beta) pv_fill(best_line->pv, board, worker);
     return best;
 }
 
@@ -810,30 +953,36 @@ int search_full_root(list_t* list, board_t* board, int alpha, int beta, int dept
 // search for a first move (internal deepening), then the move loop with
 // its pruning decisions, reductions and re-search ladder, and the result.
 int full_search(board_t* board, int alpha, int beta, int depth, int height, uint16_t pv[],
-                int node_type, bool capture_extended, int thread) {
+                int node_type, bool capture_extended, worker_t* worker) {
     assert(depth_is_ok(depth));
-    if (depth < 1) return enter_quiescence(board, alpha, beta, height, pv, node_type, thread);
+    if (depth < 1) return enter_quiescence(board, alpha, beta, height, pv, node_type, worker);
 
     int value;
-    if (node_head(board, &alpha, &beta, height, pv, thread, &value)) return value;
-    probe_t p = probe(board, thread);
+    if (node_head(board, &alpha, &beta, height, pv, worker, &value)) return value;
+    probe_t p = probe(board);
     if (p.found && node_type != NodePV && trans_cutoff(&p, depth, height, alpha, beta, &value)) {
         return value;
     }
-    if (height > HeightMax - 2) return eval(board, alpha, beta, thread);
+    tablebase_kept_t kept;
+    if (tablebase_cutoff(board, &alpha, &beta, depth, height, node_type, worker, &value, &kept)) {
+        return value;
+    }
+    if (height > HeightMax - 2) return eval(board, alpha, beta, &worker->eval);
 
     node_t node;
     start_node(&node, board, alpha, beta, depth, height, pv, node_type, capture_extended, p.move,
-               thread);
+               worker);
     if (null_move_prunes(&node, &p, &value) || razoring_prunes(&node, &value)) return value;
-    if (node.pv_node && depth > 2 && node.trans_move == NoMove) deepen_for_first_move(&node);
-    return search_moves(&node);
+    if (node.pv_node && depth >= DeepenDepthMin && node.trans_move == NoMove) {
+        deepen_for_first_move(&node);
+    }
+    return tablebase_settle(&kept, board, search_moves(&node), depth, height, worker);
 }
 
 int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, uint16_t pv[],
-                    int thread) {
+                    worker_t* worker) {
     int value;
-    if (node_head(board, &alpha, &beta, height, pv, thread, &value)) return value;
+    if (node_head(board, &alpha, &beta, height, pv, worker, &value)) return value;
 
     // The static value comes before the table: the parent asked for this
     // node's cluster only as it made the move, and the evaluation keeps the
@@ -845,9 +994,9 @@ int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, 
     const bool in_check = attack_is_check(&attack);
     const bool height_limit = height > HeightMax - 2;
     const int static_value =
-        in_check && !height_limit ? ValueNone : eval(board, alpha, beta, thread);
+        in_check && !height_limit ? ValueNone : eval(board, alpha, beta, &worker->eval);
 
-    if (quiescence_cutoff(board, alpha, beta, height, thread, &value)) return value;
+    if (quiescence_cutoff(board, alpha, beta, height, &value)) return value;
     if (height_limit) return static_value;
     if (in_check) depth++;
 
@@ -855,21 +1004,21 @@ int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, 
     int running_alpha = alpha;
     int delta_base = 0;
     if (!in_check) {
-        if (stand_pat(board, static_value, alpha, beta, height, thread, &best, &running_alpha)) {
+        if (stand_pat(board, static_value, alpha, beta, height, worker, &best, &running_alpha)) {
             return best;
         }
-        if (UseDelta) delta_base = best + DeltaMargin;
+        if (worker->settings.delta) delta_base = best + worker->settings.delta_margin;
     }
 
     sort_t sort;
-    sort_init_qs(&sort, board, &attack, SearchCurrent[thread].qs_check_depth <= depth);
+    sort_init_qs(&sort, board, &attack, worker->current.qs_check_depth <= depth);
     const bool null_window = beta == alpha + 1;
     int best_move = NoMove;
     uint16_t child_pv[PvSize];
 
     for (int move; (move = sort_next_qs(&sort)) != NoMove;) {
         int optimistic;
-        if (UseDelta && null_window && !in_check &&
+        if (worker->settings.delta && null_window && !in_check &&
             delta_prunable(move, board, delta_base, running_alpha, &optimistic)) {
             stand_as_best(optimistic, &best, pv);
             continue;
@@ -879,7 +1028,7 @@ int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, 
         undo_t undo;
         move_do(board, move, &undo);
         value =
-            -full_quiescence(board, -beta, -running_alpha, depth - 1, height + 1, child_pv, thread);
+            -full_quiescence(board, -beta, -running_alpha, depth - 1, height + 1, child_pv, worker);
         move_undo(board, move, &undo);
 
         if (value > best) {
@@ -895,16 +1044,16 @@ int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, 
 
     if (best == ValueNone) return height - ValueMate;
     trans_store(Trans, board->key, best_move, 0, bound_of(best, alpha, beta),
-                value_to_trans(best, height), thread);
+                value_to_trans(best, height), &worker->filled);
     return best;
 }
 
-void pv_fill(const uint16_t pv[], board_t* board, int thread) {
+void pv_fill(const uint16_t pv[], board_t* board, worker_t* worker) {
     const int move = pv[0];
     if (move == NoMove || move == NullMove) return;
     undo_t undo;
     move_do(board, move, &undo);
-    pv_fill(pv + 1, board, thread);
+    pv_fill(pv + 1, board, worker);
     move_undo(board, move, &undo);
-    trans_store(Trans, board->key, move, -127, 0, -ValueMate, thread);
+    trans_store(Trans, board->key, move, PvFillDepth, 0, -ValueMate, &worker->filled);
 }

@@ -11,19 +11,16 @@
 // read. Declared here, at the level of their callers, they leave every
 // include pointing down. Keep this header to these three calls.
 //
-// The non-local exit: search_check need not return. A thread that must
-// stop leaves its search with longjmp to the setjmp in search_smp,
-// skipping at once every frame between them: the root search, the
-// full-width and quiescence searches with all their steps, the node head
-// and the periodic check itself. None of those frames may hold an object
-// with a destructor (a lock guard, a container, a scoped timer or file):
-// the jump would skip the destructor, which C++ leaves undefined. They
-// hold plain records only (boards, lists, pickers, undo records).
+// search_check need not return: a thread that must stop leaves its whole
+// search at once with longjmp. What that asks of every frame in between is
+// written where the jump is (abandon() in search/search.cpp).
 #pragma once
 
+struct worker_t;
+
 // The periodic check, every poll_interval nodes of a thread.
-void search_check(int thread);
+void search_check(worker_t* worker);
 // The root search starts a move, or finds that a move may become best.
-void search_update_root(int thread);
-// The root search has a new best line (SearchBest of the thread).
-void search_update_best(int thread);
+void search_update_root(worker_t* worker);
+// The root search has a new best line (the thread's best[multipv_index]).
+void search_update_best(worker_t* worker);

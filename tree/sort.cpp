@@ -14,12 +14,6 @@
 #include "movegen/move_gen.h"
 #include "movegen/move_legal.h"
 
-uint16_t Killer[MaxThreads][256][2];
-uint16_t Refutation[MaxThreads][12][64][64];
-int16_t History[MaxThreads][HistorySize];
-uint16_t HistHit[MaxThreads][HistorySize];
-uint16_t HistTot[MaxThreads][HistorySize];
-
 namespace {
 
 enum stage_t {
@@ -50,7 +44,7 @@ enum test_t {
 };
 
 constexpr int PosLegalEvasion = 0;
-constexpr int PosSEE = 2;
+constexpr int PosFullWidth = 2;
 constexpr int PosEvasionQS = 8;
 constexpr int PosCheckQS = 10;
 constexpr int PosCaptureQS = 13;
@@ -64,10 +58,21 @@ constexpr int Code[16] = {
     StageNone,
 };
 
+// The ordering values of note_moves, highest first: the table move, the
+// winning and even captures by victim and attacker, the two killers, the
+// quiet moves by history score, the losing captures.
 constexpr int TransMoveValue = 32766;
-constexpr int QuietOffset = 14000;
 constexpr int GoodCaptureOffset = 4000;
+constexpr int FirstKillerValue = 4;
+constexpr int SecondKillerValue = 2;
+constexpr int QuietOffset = 14000;
 constexpr int BadCaptureOffset = -28000;
+
+// A history score above this halves every score of the thread, and a
+// success count above it halves that move's two counts: the scores stay
+// within 16 bits and recent results weigh more than old ones.
+constexpr int HistoryScoreLimit = 2047;
+constexpr int HistoryCountLimit = 2047;
 
 // The man that has just played the last move. A Chess960 castling move
 // names the rook's square, where the king need not stand.
@@ -84,7 +89,8 @@ int history_index(int move, const board_t* board) {
     return PieceTo12[board->squares[move_from(move)]] * 64 + (move & 63);
 }
 
-// Most valuable victim, least valuable attacker.
+// Most valuable victim, least valuable attacker; en passant is a pawn
+// taking a pawn.
 int capture_value(int move, const board_t* board) {
     if (move_is_en_passant(move)) return 5;
     const int captured = board->squares[move_to(move)];
@@ -104,9 +110,9 @@ bool capture_is_good(int move, const board_t* board) {
     return see_move(move, board) >= 0;
 }
 
-int history_ratio(int move, const board_t* board, int thread) {
+int history_ratio(int move, const board_t* board, const sort_tables_t* tables) {
     const int index = history_index(move, board);
-    return HistHit[thread][index] * HistoryMax / HistTot[thread][index];
+    return tables->hist_hit[index] * HistoryMax / tables->hist_tot[index];
 }
 
 void note_captures(list_t* list, const board_t* board) {
@@ -117,13 +123,13 @@ void note_captures(list_t* list, const board_t* board) {
     list_sort(list);
 }
 
-void note_quiets(list_t* list, const board_t* board, int thread) {
+void note_quiets(list_t* list, const board_t* board, const sort_tables_t* tables) {
     if (list->size <= 1) return;
     for (int i = 0; i < list->size; i++) {
         const int move = list->moves[i];
         // A history score can sink far below zero: its ordering value stays
         // at the bottom of the range instead of wrapping round to the top.
-        list->values[i] = value_to_int16(History[thread][history_index(move, board)] - QuietOffset);
+        list->values[i] = value_to_int16(tables->history[history_index(move, board)] - QuietOffset);
     }
     list_sort(list);
 }
@@ -181,7 +187,7 @@ void fill_killers(sort_t* sort) {
 }
 
 // Fills the list for the next stage; false at the end of the program.
-bool next_stage(sort_t* sort, int thread) {
+bool next_stage(sort_t* sort) {
     const int stage = Code[sort->stage_pos];
     board_t* board = sort->board;
     switch (stage) {
@@ -206,7 +212,7 @@ bool next_stage(sort_t* sort, int thread) {
             break;
         case StageQuiet:
             gen_quiet_moves(&sort->list, board);
-            note_quiets(&sort->list, board, thread);
+            note_quiets(&sort->list, board, sort->tables);
             sort->test = TestQuiet;
             break;
         case StageEvasionQS:
@@ -234,75 +240,79 @@ bool next_stage(sort_t* sort, int thread) {
     return true;
 }
 
-int pick(sort_t* sort, int thread) {
+int pick(sort_t* sort) {
     for (;;) {
         while (sort->list_pos < sort->list.size) {
             const int move = sort->list.moves[sort->list_pos++];
             sort->history_move = NoMove;
             if (accept(sort, move)) return move;
         }
-        if (!next_stage(sort, thread)) return NoMove;
+        if (!next_stage(sort)) return NoMove;
     }
 }
 
-void halve_history(int thread) {
-    for (int16_t& entry : History[thread]) entry = static_cast<int16_t>((entry + 1) / 2);
+void halve_history(sort_tables_t* tables) {
+    for (int16_t& entry : tables->history) entry = static_cast<int16_t>((entry + 1) / 2);
 }
 
-void halve_hits(int thread, int index) {
-    HistHit[thread][index] = static_cast<uint16_t>((HistHit[thread][index] + 1) / 2);
-    HistTot[thread][index] = static_cast<uint16_t>((HistTot[thread][index] + 1) / 2);
+void halve_hits(sort_tables_t* tables, int index) {
+    tables->hist_hit[index] = static_cast<uint16_t>((tables->hist_hit[index] + 1) / 2);
+    tables->hist_tot[index] = static_cast<uint16_t>((tables->hist_tot[index] + 1) / 2);
+}
+
+uint16_t* refutation_of(int last_move, const board_t* board, sort_tables_t* tables) {
+    const int piece = last_mover(last_move, board);
+    return &tables->refutation[PieceTo12[piece]][(last_move >> 6) & 63][last_move & 63];
 }
 
 } // namespace
 
-void sort_init(int thread) {
-    memset(Killer[thread], 0, sizeof(Killer[thread]));
-    memset(Refutation[thread], 0, sizeof(Refutation[thread]));
-    memset(History[thread], 0, sizeof(History[thread]));
-    for (int i = 0; i < HistorySize; i++) HistHit[thread][i] = HistTot[thread][i] = 1;
+void sort_clear(sort_tables_t* tables) {
+    memset(tables->killer, 0, sizeof(tables->killer));
+    memset(tables->refutation, 0, sizeof(tables->refutation));
+    memset(tables->history, 0, sizeof(tables->history));
+    for (int i = 0; i < HistorySize; i++) tables->hist_hit[i] = tables->hist_tot[i] = 1;
 }
 
 void sort_init(sort_t* sort, board_t* board, const attack_t* attack, int height, int trans_move,
-               int last_move, int thread) {
+               int last_move, sort_tables_t* tables) {
     sort->board = board;
     sort->attack = attack;
-    sort->height = height;
+    sort->tables = tables;
     sort->trans_move = trans_move;
-    sort->killer1 = Killer[thread][height][0];
-    sort->killer2 = Killer[thread][height][1];
+    sort->killer1 = tables->killer[height][0];
+    sort->killer2 = tables->killer[height][1];
     sort->refutation_move = NoMove;
     if (last_move != NoMove && last_move != NullMove) {
-        const int piece = last_mover(last_move, board);
-        sort->refutation_move =
-            Refutation[thread][PieceTo12[piece]][(last_move >> 6) & 63][last_move & 63];
+        sort->refutation_move = *refutation_of(last_move, board, tables);
     }
     sort->history_move = NoMove;
 
     if (attack_is_check(attack)) {
         gen_legal_evasions(&sort->list, board, attack);
-        note_moves(&sort->list, board, height, trans_move, thread);
+        note_moves(&sort->list, board, height, trans_move, tables);
         list_sort(&sort->list);
         sort->test = TestLegal;
         sort->stage_pos = PosLegalEvasion + 1;
     } else {
         list_clear(&sort->list);
         sort->test = TestNone;
-        sort->stage_pos = PosSEE;
+        sort->stage_pos = PosFullWidth;
     }
     sort->list_pos = 0;
 }
 
-int sort_next(sort_t* sort, int thread) { return pick(sort, thread); }
+int sort_next(sort_t* sort) { return pick(sort); }
 
-int sort_move_value(const sort_t* sort, int thread) {
+int sort_move_value(const sort_t* sort) {
     if (sort->history_move == NoMove) return HistoryMax;
-    return history_ratio(sort->history_move, sort->board, thread);
+    return history_ratio(sort->history_move, sort->board, sort->tables);
 }
 
 void sort_init_qs(sort_t* sort, board_t* board, const attack_t* attack, bool checks) {
     sort->board = board;
     sort->attack = attack;
+    sort->tables = nullptr;
     sort->trans_move = NoMove;
     sort->killer1 = sort->killer2 = sort->refutation_move = NoMove;
     sort->history_move = NoMove;
@@ -316,49 +326,48 @@ void sort_init_qs(sort_t* sort, board_t* board, const attack_t* attack, bool che
     }
 }
 
-int sort_next_qs(sort_t* sort) { return pick(sort, 0); }
+int sort_next_qs(sort_t* sort) { return pick(sort); }
 
-void good_move(int move, const board_t* board, int depth, int height, int thread) {
+void good_move(int move, const board_t* board, int depth, int height, sort_tables_t* tables) {
     if (move_is_tactical(move, board)) return;
-    uint16_t* killers = Killer[thread][height];
+    uint16_t* killers = tables->killer[height];
     if (killers[0] != move) {
         killers[1] = killers[0];
         killers[0] = static_cast<uint16_t>(move);
     }
-    int16_t& entry = History[thread][history_index(move, board)];
+    int16_t& entry = tables->history[history_index(move, board)];
     entry = static_cast<int16_t>(entry + depth * depth);
-    if (entry > 2047) halve_history(thread);
+    if (entry > HistoryScoreLimit) halve_history(tables);
 }
 
-void bad_move(int move, const board_t* board, int depth, int /*height*/, int thread) {
+void bad_move(int move, const board_t* board, int depth, sort_tables_t* tables) {
     if (move_is_tactical(move, board)) return;
-    int16_t& entry = History[thread][history_index(move, board)];
+    int16_t& entry = tables->history[history_index(move, board)];
     entry = static_cast<int16_t>(entry - depth);
-    if (entry > 2047) halve_history(thread);
+    if (entry > HistoryScoreLimit) halve_history(tables);
 }
 
-void history_good(int move, const board_t* board, int thread) {
+void history_good(int move, const board_t* board, sort_tables_t* tables) {
     if (move_is_tactical(move, board)) return;
     const int index = history_index(move, board);
-    HistHit[thread][index]++;
-    HistTot[thread][index]++;
-    if (HistTot[thread][index] > 2047) halve_hits(thread, index);
+    tables->hist_hit[index]++;
+    tables->hist_tot[index]++;
+    if (tables->hist_tot[index] > HistoryCountLimit) halve_hits(tables, index);
 }
 
-void history_bad(int move, const board_t* board, int thread) {
+void history_bad(int move, const board_t* board, sort_tables_t* tables) {
     if (move_is_tactical(move, board)) return;
     const int index = history_index(move, board);
-    HistTot[thread][index]++;
-    if (HistTot[thread][index] > 2047) halve_hits(thread, index);
+    tables->hist_tot[index]++;
+    if (tables->hist_tot[index] > HistoryCountLimit) halve_hits(tables, index);
 }
 
-void refutation_update(int move, int last_move, const board_t* board, int thread) {
-    const int piece = last_mover(last_move, board);
-    Refutation[thread][PieceTo12[piece]][(last_move >> 6) & 63][last_move & 63] =
-        static_cast<uint16_t>(move);
+void refutation_update(int move, int last_move, const board_t* board, sort_tables_t* tables) {
+    *refutation_of(last_move, board, tables) = static_cast<uint16_t>(move);
 }
 
-void note_moves(list_t* list, const board_t* board, int height, int trans_move, int thread) {
+void note_moves(list_t* list, const board_t* board, int height, int trans_move,
+                const sort_tables_t* tables) {
     if (list->size <= 1) return;
     for (int i = 0; i < list->size; i++) {
         const int move = list->moves[i];
@@ -366,19 +375,17 @@ void note_moves(list_t* list, const board_t* board, int height, int trans_move, 
         if (move == trans_move) {
             value = TransMoveValue;
         } else if (move_is_tactical(move, board)) {
-            if (move_is_en_passant(move)) {
-                value = GoodCaptureOffset + 5;
-            } else if (capture_is_good(move, board)) {
+            if (capture_is_good(move, board)) {
                 value = capture_value(move, board) + GoodCaptureOffset;
             } else {
                 value = capture_value(move, board) + BadCaptureOffset;
             }
-        } else if (move == Killer[thread][height][0]) {
-            value = 4;
-        } else if (move == Killer[thread][height][1]) {
-            value = 2;
+        } else if (move == tables->killer[height][0]) {
+            value = FirstKillerValue;
+        } else if (move == tables->killer[height][1]) {
+            value = SecondKillerValue;
         } else {
-            value = History[thread][history_index(move, board)] - QuietOffset;
+            value = tables->history[history_index(move, board)] - QuietOffset;
         }
         list->values[i] = value_to_int16(value);
     }

@@ -10,7 +10,6 @@
 #endif
 
 #include "base/option.h"
-#include "base/send.h"
 #include "base/util.h"
 #include "board/move.h"
 
@@ -59,19 +58,9 @@ void set_date(trans* table, int date) {
     for (int d = 0; d < 16; d++) table->date_age[d] = (date - d + 16) % 16;
 }
 
-void clear_counters(trans* table) {
-    for (trans_stats_t& stats : table->stats) {
-        stats.filled.clear();
-        stats.probes.clear();
-        stats.probe_hits.clear();
-        stats.stores.clear();
-        stats.store_hits.clear();
-        stats.store_collisions.clear();
-    }
-}
-
-// An empty entry has key 0 and depth 128 (below every real depth once read
-// as unsigned); the value is meaningless and left alone.
+// An empty entry has key 0 and depth 128, above every real depth (0 to 63,
+// the variation filler's 129 aside): among the entries of its own date it
+// is replaced last. Its value is meaningless and left alone.
 constexpr fields_t EmptyEntry = {0, NoMove, EmptyDepth, 0, 0, 0};
 
 void empty_entries(trans* table) {
@@ -123,7 +112,6 @@ void trans_init(trans* table) {
     table->entry_count = 0;
     table->index_mask = 0;
     set_date(table, 0);
-    clear_counters(table);
 }
 
 void trans_alloc(trans* table) {
@@ -132,7 +120,6 @@ void trans_alloc(trans* table) {
     table->entry_count = count;
     table->index_mask = count - 3 - 1;
     set_date(table, 0);
-    clear_counters(table);
 }
 
 void trans_free(trans* table) {
@@ -144,19 +131,13 @@ void trans_free(trans* table) {
 
 void trans_clear(trans* table) {
     set_date(table, 0);
-    clear_counters(table);
     empty_entries(table);
 }
 
-void trans_inc_date(trans* table) {
-    set_date(table, (table->date + 1) % 16);
-    clear_counters(table);
-}
+void trans_inc_date(trans* table) { set_date(table, (table->date + 1) % 16); }
 
 void trans_store(trans* table, uint64_t key, int move, int depth, int bound, int value,
-                 int thread) {
-    trans_stats_t* stats = &table->stats[thread];
-    stats->stores.inc();
+                 trans_counter_t* filled) {
     entry_t* entries = trans_cluster(table, key);
     const int stored_depth = depth & 0xFF;
 
@@ -169,8 +150,7 @@ void trans_store(trans* table, uint64_t key, int move, int depth, int bound, int
     for (int i = 0; i < TransClusterSize; i++) {
         fields_t f = read_entry(&entries[i]);
         if (f.key == key) {
-            stats->store_hits.inc();
-            if (f.date != table->date) stats->filled.inc();
+            if (f.date != table->date) filled->inc();
             if (f.depth > depth) {
                 // The deeper result stays; it only learns a move and is dated.
                 if (f.move == NoMove) f.move = move;
@@ -192,24 +172,17 @@ void trans_store(trans* table, uint64_t key, int move, int depth, int bound, int
         }
     }
 
-    if (best_date == table->date) {
-        stats->store_collisions.inc();
-    } else {
-        stats->filled.inc();
-    }
+    if (best_date != table->date) filled->inc();
     const fields_t f = {key, move, stored_depth, table->date, bound, value};
     write_entry(&entries[best], f);
 }
 
-bool trans_retrieve(trans* table, uint64_t key, int* move, int* depth, int* bound, int* value,
-                    int thread) {
-    trans_stats_t* stats = &table->stats[thread];
-    stats->probes.inc();
+bool trans_retrieve(const trans* table, uint64_t key, int* move, int* depth, int* bound,
+                    int* value) {
     const entry_t* entries = trans_cluster(table, key);
     for (int i = 0; i < TransClusterSize; i++) {
         const fields_t f = read_entry(&entries[i]);
         if (f.key != key) continue;
-        stats->probe_hits.inc();
         *move = f.move;
         *depth = f.depth;
         *bound = f.bound;
@@ -219,21 +192,7 @@ bool trans_retrieve(trans* table, uint64_t key, int* move, int* depth, int* boun
     return false;
 }
 
-trans_totals_t trans_totals(const trans* table) {
-    trans_totals_t totals = {0, 0, 0, 0, 0, 0};
-    for (const trans_stats_t& stats : table->stats) {
-        totals.filled += stats.filled.get();
-        totals.probes += stats.probes.get();
-        totals.probe_hits += stats.probe_hits.get();
-        totals.stores += stats.stores.get();
-        totals.store_hits += stats.store_hits.get();
-        totals.store_collisions += stats.store_collisions.get();
-    }
-    return totals;
-}
-
-void trans_stats(const trans* table) {
-    const double filled = static_cast<double>(trans_totals(table).filled);
-    const double full = table->entry_count == 0 ? 0.0 : filled / table->entry_count * 1000.0;
-    send("info hashfull %.0f", full);
+double trans_hashfull(const trans* table, uint64_t filled) {
+    if (table->entry_count == 0) return 0.0;
+    return static_cast<double>(filled) / table->entry_count * 1000.0;
 }

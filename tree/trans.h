@@ -4,8 +4,6 @@
 #include <atomic>
 #include <cstdint>
 
-#include "base/threads.h"
-
 // One 16-byte entry in two words, each read and written as a relaxed
 // atomic: `lock` holds the position key XORed with `data`, so a lookup
 // that meets the two halves of different stores sees a key that does not
@@ -18,26 +16,17 @@ struct entry_t {
 static_assert(sizeof(entry_t) == 16, "a cluster of four entries spans 64 bytes");
 static_assert(std::atomic<uint64_t>::is_always_lock_free, "table words need plain loads");
 
-// A counter written by one search thread and read by the reports of
-// thread 0 (hence atomic, but with plain loads and stores).
+// The entries a search thread has filled: an entry is filled when a store
+// takes one not written since the table was last dated ("info hashfull").
+// Each thread keeps its own, in its record: a counter shared by all threads
+// would be written by all of them, often, and its cache line would travel
+// between their processors. Written by its thread, read by the reports of
+// thread 0: atomic, but with plain loads and stores.
 struct trans_counter_t {
     std::atomic<uint64_t> n;
     void inc() { n.store(n.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed); }
     uint64_t get() const { return n.load(std::memory_order_relaxed); }
     void clear() { n.store(0, std::memory_order_relaxed); }
-};
-
-// Each thread counts its own lookups and stores on a cache line of its own:
-// counters shared by all threads would be written by every thread at every
-// node.
-struct alignas(64) trans_stats_t {
-    trans_counter_t filled;
-    trans_counter_t probes, probe_hits, stores, store_hits, store_collisions;
-};
-
-struct trans_totals_t {
-    uint64_t filled;
-    uint64_t probes, probe_hits, stores, store_hits, store_collisions;
 };
 
 struct trans {
@@ -46,7 +35,6 @@ struct trans {
     uint32_t index_mask;
     int date;
     int date_age[16];
-    trans_stats_t stats[MaxThreads];
 };
 
 // The bound a stored value is: the true value is at most it (upper), at
@@ -64,13 +52,14 @@ void trans_init(trans* table);
 void trans_alloc(trans* table);
 void trans_free(trans* table);
 void trans_clear(trans* table);
+// A new search: the entries written so far become older. The counters of
+// the entries filled belong to the searching threads, which clear them.
 void trans_inc_date(trans* table);
-// `thread` is the searching thread, whose counters are kept.
+// `filled` is the storing thread's counter.
 void trans_store(trans* table, uint64_t key, int move, int depth, int bound, int value,
-                 int thread = 0);
-bool trans_retrieve(trans* table, uint64_t key, int* move, int* depth, int* bound, int* value,
-                    int thread = 0);
-void trans_stats(const trans* table);
+                 trans_counter_t* filled);
+bool trans_retrieve(const trans* table, uint64_t key, int* move, int* depth, int* bound,
+                    int* value);
 // The first entry of a key's cluster.
 inline entry_t* trans_cluster(const trans* table, uint64_t key) {
     return &table->entries[static_cast<uint32_t>(key) & table->index_mask];
@@ -81,7 +70,7 @@ inline void trans_prefetch(const trans* table, uint64_t key) {
     __builtin_prefetch(entry);
     __builtin_prefetch(entry + TransClusterSize - 1);
 }
-// The counters of all threads added up.
-trans_totals_t trans_totals(const trans* table);
+// The share of the table, in permille, that `filled` entries are.
+double trans_hashfull(const trans* table, uint64_t filled);
 // Entries for a "Hash" value in megabytes, including the three spares.
 uint32_t trans_entry_count(int megabytes);

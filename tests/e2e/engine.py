@@ -416,7 +416,7 @@ class Search:
 
 
 INFO_INT = ("depth", "seldepth", "time", "nodes", "nps", "multipv",
-            "currmovenumber", "hashfull", "cpuload")
+            "currmovenumber", "hashfull", "cpuload", "tbhits")
 
 
 def parse_info(line):

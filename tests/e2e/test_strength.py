@@ -76,7 +76,7 @@ class OptionTest(StrengthTestCase):
     def test_options_listed_after_the_others_with_their_ranges(self):
         lines = [l for l in self.engine.uci() if l.startswith("option name")]
         names = [l.split(" type ")[0][len("option name "):] for l in lines]
-        self.assertEqual(names[-4:], ["UCI_Chess960", "UCI_LimitStrength", "UCI_Elo",
+        self.assertEqual(names[-4:], ["SyzygyProbeLimit", "UCI_LimitStrength", "UCI_Elo",
                                       "Strength Seed"])
         self.assertEqual(lines[-3:], [
             "option name UCI_LimitStrength type check default false",

@@ -13,7 +13,8 @@ BANNER_LAST = "This is only a test version!"
 # The uci reply's option lines as a controller reads them, in order: the 31
 # listed options of the engine's own table at their defaults ("Vireo
 # Exchange Bonus" is settable but not listed), then the names and controls
-# controllers expect, then the strength limit.
+# controllers expect, then the tablebase options with the names and ranges
+# GUIs know, then the strength limit.
 LISTED_OPTIONS = [
     "option name Hash type spin default 128 min 4 max 1024",
     "option name Search Time type spin default 0 min 0 max 3600",
@@ -50,6 +51,10 @@ LISTED_OPTIONS = [
     "option name Move Overhead type spin default 0 min 0 max 5000",
     "option name Clear Hash type button",
     "option name UCI_Chess960 type check default false",
+    "option name SyzygyPath type string default <empty>",
+    "option name SyzygyProbeDepth type spin default 1 min 1 max 100",
+    "option name Syzygy50MoveRule type check default true",
+    "option name SyzygyProbeLimit type spin default 7 min 0 max 7",
     "option name UCI_LimitStrength type check default false",
     "option name UCI_Elo type spin default 1350 min 1350 max 2500",
     "option name Strength Seed type spin default 0 min 0 max 2147483647",

@@ -2,8 +2,8 @@
 end-to-end tests every build must pass (tests/e2e): the handshake,
 searches stopped and served with legal moves, a fatal input, the worker
 threads (four of them, stopped in the middle of a search), standard input,
-the bench signature and a short game against stockfish, refereed move by
-move. The search must not depend on the processor: the bench gives the
+the bench signature, a short game against stockfish, refereed move by
+move, and the tablebases with the same answers as every other build. The search must not depend on the processor: the bench gives the
 signature of every other build.
 
 tests/e2e/cases.py lists the cases picked here, each one a test of its own;
@@ -21,6 +21,7 @@ from test_game import GameTest  # noqa: E402
 from test_go import InteractionTest  # noqa: E402
 from test_input import InputTest  # noqa: E402
 from test_position import FatalInputTest  # noqa: E402
+from test_syzygy import BadInputTest, LoadingTest, RootTest, ThreadsTest  # noqa: E402
 from test_threads import ThreadedSearch  # noqa: E402
 from test_uci import StartupTest  # noqa: E402
 
@@ -46,6 +47,10 @@ SELECTED = [
     (InputTest, every(InputTest)),
     (EngineBenchArgument, ["test_every_deliverable_gives_the_signature"]),
     (ShortGame, ["test_games_against_stockfish"]),
+    (LoadingTest, every(LoadingTest)),
+    (BadInputTest, every(BadInputTest)),
+    (RootTest, every(RootTest)),
+    (ThreadsTest, every(ThreadsTest)),
 ]
 
 

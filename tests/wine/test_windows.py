@@ -1,7 +1,8 @@
 """The Windows build under Wine, checked by the end-to-end tests it must pass
 as the Linux builds do (tests/e2e): the handshake, searches stopped and
 served, a fatal input, the worker threads, standard input, the bench
-signature and a short game against stockfish.
+signature, a short game against stockfish, and the tablebases with the
+same folder and the same answers.
 
 Each protocol test runs twice: on the Linux pipes a Linux program gives an
 engine that it starts through wine, and on the Windows pipes a Windows GUI
@@ -24,6 +25,7 @@ from test_game import GameTest  # noqa: E402
 from test_go import InteractionTest  # noqa: E402
 from test_input import InputTest  # noqa: E402
 from test_position import FatalInputTest  # noqa: E402
+from test_syzygy import BadInputTest, LoadingTest, RootTest, ThreadsTest  # noqa: E402
 from test_threads import ThreadedSearch  # noqa: E402
 from test_uci import StartupTest  # noqa: E402
 
@@ -58,6 +60,10 @@ SELECTED = [
     (InputTest, unittest.TestLoader().getTestCaseNames(InputTest), True),
     (EngineBenchArgument, ["test_every_deliverable_gives_the_signature"], False),
     (ShortGame, ["test_games_against_stockfish"], False),
+    (LoadingTest, ["test_found_line_and_switching_off", "test_folders_missing_or_repeated"], True),
+    (BadInputTest, ["test_bad_files_named_and_left_out", "test_reloading_between_searches"], False),
+    (RootTest, unittest.TestLoader().getTestCaseNames(RootTest), False),
+    (ThreadsTest, ["test_first_probes_from_sixteen_threads"], False),
 ]
 
 

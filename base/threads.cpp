@@ -1,5 +1,0 @@
-// The search thread count.
-
-#include "threads.h"
-
-int NumberThreads = 1;

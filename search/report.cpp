@@ -1,0 +1,239 @@
+// The search's reports.
+
+#include "report.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "base/send.h"
+#include "board/move.h"
+#include "board/value.h"
+#include "search.h"
+#include "tablebase/tablebase.h"
+#include "tree/trans.h"
+
+namespace {
+
+// Seconds between two periodic reports, and before the root moves are
+// reported as they start.
+constexpr double ReportInterval = 1.0;
+constexpr double RootMoveDelay = 1.0;
+
+search_multipv_t Lines[MultiPVMax];
+
+// The moves of the first line last shown to the controller, to tell whether
+// the reply needs a line of its own.
+char FirstLineShown[PvStringSize];
+
+// What a report says of the search so far: the main thread's time and
+// processor load, the nodes and speed of all threads.
+struct figures_t {
+    double time_ms;
+    int64_t nodes;
+    double nps;
+    double cpuload; // per mille
+};
+
+figures_t figures_of(const worker_t workers[], int count) {
+    figures_t figures = {worker_time(&workers[0]) * 1000.0, 0, 0.0,
+                         worker_cpu_usage(&workers[0]) * 1000.0};
+    for (int t = 0; t < count; t++) {
+        figures.nodes += worker_nodes(&workers[t]);
+        figures.nps += worker_speed(&workers[t]);
+    }
+    return figures;
+}
+
+// The once-a-second figures read only the main thread's and count every
+// thread as searching as fast.
+figures_t estimated_figures(const worker_t workers[], int count) {
+    const worker_t* main = &workers[0];
+    return {worker_time(main) * 1000.0, worker_nodes(main) * count, worker_speed(main) * count,
+            worker_cpu_usage(main) * 1000.0};
+}
+
+// " tbhits N" of all threads for a line with nodes, once tables are
+// loaded; "" before.
+const char* tbhits_text() {
+    static char text[32];
+    if (tablebase_largest() == 0) return "";
+    snprintf(text, sizeof(text), " tbhits %lld", static_cast<long long>(search_total_tbhits()));
+    return text;
+}
+
+// The value a line shows: the tables' for a move of a ranked root, unless
+// the search found a mate.
+int shown_value(const worker_t* worker, const search_best_t* best) {
+    const tablebase_root_t* ranks = worker->root.ranks;
+    return ranks != nullptr ? tablebase_root_value(ranks, best->move, best->value) : best->value;
+}
+
+void send_figures(const figures_t* figures) {
+    send("info time %.0f nodes %lld nps %.0f%s cpuload %.0f", figures->time_ms,
+         static_cast<long long>(figures->nodes), figures->nps, tbhits_text(), figures->cpuload);
+}
+
+void send_hashfull(const worker_t workers[], int count) {
+    uint64_t filled = 0;
+    for (int t = 0; t < count; t++) filled += workers[t].filled.get();
+    send("info hashfull %.0f", trans_hashfull(Trans, filled));
+}
+
+// The bound's words in an info line; nullptr for a line without a bound.
+const char* bound_text(int bound) {
+    switch (bound) {
+        case BoundExact: return "";
+        case BoundLower: return " lowerbound";
+        case BoundUpper: return " upperbound";
+        default: return nullptr;
+    }
+}
+
+void record_line(const worker_t* main, int line) {
+    const search_best_t* best = &main->best[line];
+    const int value = shown_value(main, best);
+    search_multipv_t entry;
+    entry.mate = value_to_mate(value);
+    entry.depth = best->depth;
+    entry.max_height = main->current.max_height;
+    entry.value = value;
+    entry.time_ms = worker_time(main) * 1000.0;
+    entry.nodes = worker_nodes(main);
+    pv_to_string(best->pv, entry.pv_text, sizeof(entry.pv_text));
+
+    // Lines are kept sorted by value; a line equal to an earlier one goes
+    // after it, and positions after `line` still hold the last iteration.
+    int pos = line;
+    if (line != 0) {
+        for (int j = 0; j < line; j++) {
+            if (Lines[j].value < value) {
+                pos = j;
+                break;
+            }
+        }
+        for (int j = line; j > pos; j--) Lines[j] = Lines[j - 1];
+    }
+    Lines[pos] = entry;
+}
+
+void print_lines(int bound, int multipv_last) {
+    const char* bound_words = bound_text(bound);
+    if (bound_words == nullptr) return;
+    for (int i = 0; i <= multipv_last; i++) {
+        const search_multipv_t* pv = &Lines[i];
+        const bool mate = pv->mate != 0;
+        send("info multipv %d depth %d seldepth %d score %s %d%s time %.0f nodes %lld%s pv %s",
+             i + 1, pv->depth, pv->max_height, mate ? "mate" : "cp", mate ? pv->mate : pv->value,
+             bound_words, pv->time_ms, static_cast<long long>(pv->nodes), tbhits_text(),
+             pv->pv_text);
+    }
+    memcpy(FirstLineShown, Lines[0].pv_text, sizeof(FirstLineShown));
+}
+
+// The deepest result wins, then the higher value, then the lower thread.
+const worker_t* chosen_thread(const worker_t workers[], int count) {
+    const worker_t* chosen = &workers[0];
+    for (int t = 1; t < count; t++) {
+        const search_best_t* best = &workers[t].best[0];
+        const search_best_t* current = &chosen->best[0];
+        if (best->depth > current->depth ||
+            (best->depth == current->depth && best->value > current->value)) {
+            chosen = &workers[t];
+        }
+    }
+    return chosen;
+}
+
+// The reply's line as a last info line, unless it is the first line last
+// shown: with several threads the reply may come from a deeper thread than
+// the one that reports.
+void send_final_line(const worker_t* chosen, const figures_t* figures) {
+    const search_best_t* best = &chosen->best[0];
+    char pv_text[PvStringSize];
+    pv_to_string(best->pv, pv_text, sizeof(pv_text));
+    if (strcmp(pv_text, FirstLineShown) == 0) return;
+    const char* bound_words = bound_text(best->bound);
+    const int value = shown_value(chosen, best);
+    const int mate = value_to_mate(value);
+    send("info depth %d score %s %d%s time %.0f nodes %lld%s pv %s", best->depth,
+         mate != 0 ? "mate" : "cp", mate != 0 ? mate : value,
+         bound_words != nullptr ? bound_words : "", figures->time_ms,
+         static_cast<long long>(figures->nodes), tbhits_text(), pv_text);
+}
+
+void send_best_move(const search_best_t* best) {
+    char move_string[8], ponder_string[8];
+    move_to_string(best->move, move_string, sizeof(move_string));
+    if (best->pv[0] == best->move && move_is_ok(best->pv[1])) {
+        move_to_string(best->pv[1], ponder_string, sizeof(ponder_string));
+        send("bestmove %s ponder %s", move_string, ponder_string);
+    } else {
+        send("bestmove %s", move_string);
+    }
+}
+
+} // namespace
+
+void report_clear() {
+    for (search_multipv_t& line : Lines) {
+        line.mate = line.depth = line.max_height = line.value = 0;
+        line.time_ms = 0.0;
+        line.nodes = 0;
+        line.pv_text[0] = '\0';
+    }
+    FirstLineShown[0] = '\0';
+}
+
+const search_multipv_t* report_lines() { return Lines; }
+
+void report_depth(int depth) { send("info depth %d", depth); }
+
+void report_iteration(int depth, const worker_t workers[], int count) {
+    const figures_t figures = figures_of(workers, count);
+    send("info depth %d seldepth %d time %.0f nodes %lld nps %.0f%s", depth,
+         workers[0].current.max_height, figures.time_ms, static_cast<long long>(figures.nodes),
+         figures.nps, tbhits_text());
+}
+
+void report_periodic(worker_t workers[], int count) {
+    search_info_t* info = &workers[0].info;
+    const double time = worker_time(&workers[0]);
+    if (time < info->last_report_time + ReportInterval) return;
+    info->last_report_time = time;
+    const figures_t figures = estimated_figures(workers, count);
+    send_figures(&figures);
+    send_hashfull(workers, count);
+}
+
+void report_root_move(const worker_t* main) {
+    if (worker_time(main) < RootMoveDelay) return;
+    char move_string[8];
+    move_to_string(main->root.current_move, move_string, sizeof(move_string));
+    send("info currmove %s currmovenumber %d", move_string, main->root.current_move_index + 1);
+}
+
+void report_best_line(const worker_t* main, int multipv_last) {
+    const int line = main->current.multipv_index;
+    const search_best_t* best = &main->best[line];
+    record_line(main, line);
+    if (best->depth > 1 || (best->depth == 1 && line == multipv_last)) {
+        print_lines(best->bound, multipv_last);
+    }
+}
+
+void report_reply(const worker_t workers[], int count, const board_t* root) {
+    const figures_t figures = figures_of(workers, count);
+    send_figures(&figures);
+    send_hashfull(workers, count);
+    const worker_t* chosen = chosen_thread(workers, count);
+    const search_best_t* best = &chosen->best[0];
+    if (best->move == NoMove) {
+        // No legal move: the game is over, which the controller is told in
+        // the words most of them expect.
+        send(board_is_check(root) ? "info depth 0 score mate 0" : "info depth 0 score cp 0");
+        send("bestmove (none)");
+        return;
+    }
+    send_final_line(chosen, &figures);
+    send_best_move(best);
+}

@@ -1,0 +1,158 @@
+// One search thread's record: everything the thread owns, from its
+// interruption state and its best lines to its move-ordering tables and its
+// evaluation caches. A thread is started with a pointer to its record, and
+// the tree search, the picker and the evaluation reach their state through
+// it (or through the part of it they need). The search control keeps one
+// record per thread (search/search.cpp); what the transposition table and
+// the request hold is shared by all threads and lives outside the records.
+// The few fields another thread touches say so.
+#pragma once
+
+#include <atomic>
+#include <csetjmp>
+#include <cstdint>
+
+#include "base/park.h"
+#include "base/util.h"
+#include "board/board.h"
+#include "board/list.h"
+#include "board/pv.h"
+#include "eval/eval.h"
+#include "search_full.h"
+#include "search_hooks.h"
+#include "sort.h"
+#include "tablebase/tablebase.h"
+#include "trans.h"
+
+constexpr int MaxThreads = 16;
+constexpr int MultiPVMax = 10;
+constexpr int DepthMax = 64;
+// Nodes between two periodic checks of a thread, unless a limit asks for
+// closer ones.
+constexpr int PollInterval = 10000;
+
+// Interruption state. Other threads write `stop`; thread 0 reads
+// `finished` and `exited`; the rest belongs to the thread itself.
+// jump_target is where an abandoned search lands (abandon() in
+// search/search.cpp).
+struct alignas(64) search_info_t {
+    jmp_buf jump_target;
+    bool can_stop;
+    std::atomic<bool> stop;
+    std::atomic<bool> finished;
+    std::atomic<bool> exited;
+    int poll_countdown;
+    int poll_interval;
+    double last_report_time;
+};
+
+// The root of the thread's search: its move list in search order, the
+// move being searched, and the flags the time rules read. `ranks` are the
+// tables' ranks of the root moves (the search's, shared; nullptr when the
+// root is not ranked): each line chooses among the moves of the best rank
+// left.
+struct search_root_t {
+    list_t root_list;
+    const tablebase_root_t* ranks = nullptr;
+    int depth;
+    int current_move;
+    int current_move_index;
+    int last_value;
+    bool fail_low;
+    bool fail_low_before;
+    bool best_changing;
+    bool easy_move;
+    bool limit_reached;
+};
+
+// Working state. The figures (nodes, time, speed, processor usage) are
+// read by thread 0 for its reports while their owner writes them, hence
+// relaxed atomics; everything else belongs to the thread.
+struct search_current_t {
+    board_t board;
+    my_timer_t timer;
+    int max_height;
+    int multipv_index;
+    int qs_check_depth;
+    int last_move;
+    std::atomic<int64_t> nodes;
+    std::atomic<int64_t> tbhits; // tablebase probes that gave a value
+    std::atomic<double> time;
+    std::atomic<double> speed;
+    std::atomic<double> cpu_usage;
+};
+
+// The best line found for one principal variation; `bound` is one of the
+// table's bounds (tree/trans.h).
+struct search_best_t {
+    int move;
+    int value;
+    int bound;
+    int depth;
+    uint16_t pv[PvSize];
+};
+
+struct worker_t {
+    int id; // 0 is the main thread: it serves the input, applies the limits and reports
+    search_info_t info;
+    search_root_t root;
+    search_current_t current;
+    search_best_t best[MultiPVMax];
+    search_settings_t settings; // the search's, copied as it starts
+    sort_tables_t sort;
+    eval_state_t eval;
+    // The table entries this thread has filled in this search; thread 0
+    // adds up every thread's for "info hashfull".
+    trans_counter_t filled;
+    // Where the thread waits between searches.
+    park_t park;
+};
+
+// Consistency predicates: a depth the search (with the table's stored
+// depths) and a height the per-height tables can take.
+bool depth_is_ok(int depth);
+bool height_is_ok(int height);
+
+// Allocates the record's caches, empty; worker_free gives them back.
+// Neither is called while the thread searches.
+void worker_alloc(worker_t* worker);
+void worker_free(worker_t* worker);
+// Resets what a search starts from: the interruption state, the root's
+// flags, the line in search and the figures, and every best line (a search
+// that finds no legal move replies from line 0, which must not hold an old
+// move).
+void worker_clear(worker_t* worker);
+
+inline int64_t worker_nodes(const worker_t* worker) {
+    return worker->current.nodes.load(std::memory_order_relaxed);
+}
+inline int64_t worker_tbhits(const worker_t* worker) {
+    return worker->current.tbhits.load(std::memory_order_relaxed);
+}
+// The thread's figures as last brought up to date: seconds since its
+// search started, nodes per second (0 in the first second), and its share
+// of a processor.
+inline double worker_time(const worker_t* worker) {
+    return worker->current.time.load(std::memory_order_relaxed);
+}
+inline double worker_speed(const worker_t* worker) {
+    return worker->current.speed.load(std::memory_order_relaxed);
+}
+inline double worker_cpu_usage(const worker_t* worker) {
+    return worker->current.cpu_usage.load(std::memory_order_relaxed);
+}
+// Brings them up to date from the thread's timer and node count.
+void worker_update_figures(worker_t* worker);
+
+// Counts a node and calls the periodic check every poll_interval nodes.
+inline void worker_count_node(worker_t* worker, int height) {
+    search_current_t* current = &worker->current;
+    current->nodes.store(current->nodes.load(std::memory_order_relaxed) + 1,
+                         std::memory_order_relaxed);
+    if (height > current->max_height) current->max_height = height;
+    search_info_t* info = &worker->info;
+    if (--info->poll_countdown <= 0) {
+        info->poll_countdown += info->poll_interval;
+        search_check(worker);
+    }
+}
