@@ -10,6 +10,7 @@
 #include "board/value.h"
 #include "search.h"
 #include "tablebase/tablebase.h"
+#include "tree/search_full.h"
 #include "tree/trans.h"
 
 namespace {
@@ -172,6 +173,27 @@ void send_best_move(const search_best_t* best) {
     }
 }
 
+// No thread has a result. A stop came before any root move was searched to
+// the end: the reply is the move the root search takes first (the table's
+// move or the best by the ordering notes, of the best rank where the
+// tablebases rank the root), after a line of what was searched, with no
+// score since none is known. Without a root move the game is over, which
+// the controller is told in the words most of them expect.
+void send_without_result(const worker_t* main, const board_t* root, const figures_t* figures) {
+    const int move = search_full_first_root_move(main);
+    if (move == NoMove) {
+        send(board_is_check(root) ? "info depth 0 score mate 0" : "info depth 0 score cp 0");
+        send("bestmove (none)");
+        return;
+    }
+    char move_string[8];
+    move_to_string(move, move_string, sizeof(move_string));
+    send("info depth %d seldepth %d time %.0f nodes %lld%s pv %s", main->root.depth,
+         main->current.max_height, figures->time_ms, static_cast<long long>(figures->nodes),
+         tbhits_text(), move_string);
+    send("bestmove %s", move_string);
+}
+
 } // namespace
 
 void report_clear() {
@@ -228,10 +250,7 @@ void report_reply(const worker_t workers[], int count, const board_t* root) {
     const worker_t* chosen = chosen_thread(workers, count);
     const search_best_t* best = &chosen->best[0];
     if (best->move == NoMove) {
-        // No legal move: the game is over, which the controller is told in
-        // the words most of them expect.
-        send(board_is_check(root) ? "info depth 0 score mate 0" : "info depth 0 score cp 0");
-        send("bestmove (none)");
+        send_without_result(&workers[0], root, &figures);
         return;
     }
     send_final_line(chosen, &figures);

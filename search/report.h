@@ -40,6 +40,8 @@ void report_root_move(const worker_t* main);
 void report_best_line(const worker_t* main, int multipv_last);
 // The closing report: the figures, "info hashfull", the reply's line if it
 // was not the last one shown, and "bestmove" (with its ponder move). The
-// reply comes from the thread that searched deepest; `root` is the
+// reply comes from the thread that searched deepest; when none has
+// searched a root move to the end (a stop in the first iteration) it is
+// the move the main thread's root search takes first. `root` is the
 // searched position, for the reply without a legal move.
 void report_reply(const worker_t workers[], int count, const board_t* root);

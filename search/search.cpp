@@ -261,8 +261,11 @@ void check_main(worker_t* main) {
     if (Limits.depth_limited && root->depth > Limits.depth_limit) root->limit_reached = true;
     if (node_limit_reached()) root->limit_reached = true;
     if (timing_up_at_check(&Limits.time, root, worker_time(main))) root->limit_reached = true;
-    if (main->info.can_stop &&
-        (main->info.stop.load() || (root->limit_reached && !Infinite.load()) || budget_spent())) {
+    // The controller's stop is obeyed at once, even in the first iteration;
+    // the engine's own limits (a level's budget too) wait for the first line
+    // of the first iteration, which makes the reply a searched move.
+    const bool own_limit = (root->limit_reached && !Infinite.load()) || budget_spent();
+    if (main->info.stop.load() || (main->info.can_stop && own_limit)) {
         abandon(main);
     }
 }
@@ -443,7 +446,12 @@ void search_stop() {
     Infinite = false;
 }
 
-void search_ponderhit() { Infinite = false; }
+void search_ponderhit() {
+    Infinite = false;
+    // The time of a ponder search runs from its go: spent already, the
+    // controller's clock leaves nothing to finish an iteration with.
+    if (timing_hard_limit_passed(&Limits.time, worker_time(main_worker()))) search_stop();
+}
 
 bool search_reply_withheld() { return Infinite.load(); }
 

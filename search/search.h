@@ -45,9 +45,12 @@ void search_set_input_service(bool (*service)());
 // Searches the request to its end, a book move or the limits; the figures
 // of every thread are then up to date for the closing report.
 void search(const search_request_t* request);
-// "stop": every thread leaves its search at its next check.
+// "stop": every thread leaves its search at its next check, thread 0 even
+// before its first iteration has ended, and the reply is the best move
+// known so far.
 void search_stop();
-// "ponderhit": the search goes on under its own limits.
+// "ponderhit": the search goes on under its own limits, or stops as on
+// "stop" when its time is already up.
 void search_ponderhit();
 // After a search: it was infinite and neither stop nor ponderhit came, so
 // the reply waits for one of them.

@@ -117,7 +117,11 @@ bool timing_up_after_line(const time_budget_t* budget, const search_root_t* root
 
 bool timing_up_at_check(const time_budget_t* budget, const search_root_t* root, double elapsed) {
     if (!budget->limited) return false;
-    if (elapsed >= budget->hard) return true;
+    if (timing_hard_limit_passed(budget, elapsed)) return true;
     return elapsed >= budget->soft && !root->fail_low && !root->fail_low_before &&
            root->current_move_index == 0;
+}
+
+bool timing_hard_limit_passed(const time_budget_t* budget, double elapsed) {
+    return budget->limited && elapsed >= budget->hard;
 }

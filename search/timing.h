@@ -40,3 +40,6 @@ void timing_best_changed(search_root_t* root, const search_best_t* best);
 bool timing_up_after_line(const time_budget_t* budget, const search_root_t* root, double elapsed);
 // At the periodic check: is the time up?
 bool timing_up_at_check(const time_budget_t* budget, const search_root_t* root, double elapsed);
+// At `elapsed` seconds the hard limit is passed: no time is left to finish
+// an iteration with.
+bool timing_hard_limit_passed(const time_budget_t* budget, double elapsed);

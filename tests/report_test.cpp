@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "board/list.h"
 #include "board/move.h"
 #include "board/value.h"
 #include "engine_fixture.h"
@@ -14,6 +15,7 @@
 #include "search/report.h"
 #include "search/search.h"
 #include "search/timing.h"
+#include "tablebase/tablebase.h"
 
 namespace {
 
@@ -279,6 +281,48 @@ TEST_F(ReportTest, WorkerLinesStayWithTheWorker) {
     // Its figures are brought up to date all the same.
     EXPECT_EQ(thread_record(1)->current.time.load(), 2.5);
     EXPECT_DOUBLE_EQ(thread_record(1)->current.speed.load(), 4321 / 2.5);
+}
+
+// A stop before any root move was searched to the end leaves no thread a
+// result: the reply is the move thread 0's root search takes first, after
+// a line of what was searched, without a score or a ponder move.
+TEST_F(ReportTest, ReplyWithNothingSearchedIsTheFirstRootMove) {
+    worker_t* main = search_worker(0);
+    auto board = board_load(StartFen);
+    list_t* list = &main->root.root_list;
+    list_clear(list);
+    for (const char* text : {"g1f3", "e2e4", "d2d4"}) list_add(list, move_parse(text, board.get()));
+    main->root.depth = 1;
+    worker_update_figures(main);
+    const auto reply = [&] {
+        output_capture_t capture;
+        report_reply(main, 1, board.get());
+        return capture.lines();
+    };
+    std::vector<std::string> lines = reply();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].rfind("info time 1500 nodes 4321 ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[2], "info depth 1 seldepth 9 time 1500 nodes 4321 pv g1f3");
+    EXPECT_EQ(lines[3], "bestmove g1f3");
+
+    // Where the tablebases rank the root, the first move of the best rank.
+    tablebase_root_t ranks = {};
+    for (const char* text : {"g1f3", "e2e4", "d2d4"}) {
+        ranks.moves[ranks.size] = static_cast<uint16_t>(move_parse(text, board.get()));
+        ranks.ranks[ranks.size++] = text[0] == 'g' ? 0 : 1;
+    }
+    main->root.ranks = &ranks;
+    lines = reply();
+    main->root.ranks = nullptr;
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[3], "bestmove e2e4");
+
+    // Without a root move the game is over, as before.
+    list_clear(list);
+    lines = reply();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[2], "info depth 0 score cp 0");
+    EXPECT_EQ(lines[3], "bestmove (none)");
 }
 
 TEST_F(ReportTest, ClearResetsTheRecordOfAThread) {

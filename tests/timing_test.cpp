@@ -106,11 +106,14 @@ TEST(TimingStop, AfterALineAndAtTheCheck) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(timing_up_after_line(&budget, &c.root, c.elapsed), c.after_line);
         EXPECT_EQ(timing_up_at_check(&budget, &c.root, c.elapsed), c.at_check);
+        // What a ponderhit asks: only the hard limit counts, whatever the root.
+        EXPECT_EQ(timing_hard_limit_passed(&budget, c.elapsed), c.elapsed >= 20.0);
     }
     const time_budget_t none = {false, 0.0, 0.0};
     const search_root_t root = root_with(false, false, true, false, 0);
     EXPECT_FALSE(timing_up_after_line(&none, &root, 1e9));
     EXPECT_FALSE(timing_up_at_check(&none, &root, 1e9));
+    EXPECT_FALSE(timing_hard_limit_passed(&none, 1e9));
 }
 
 // The first iteration finds an easy move when its best move leads by 150;

@@ -469,7 +469,7 @@ int tablebase_settle(const tablebase_kept_t* kept, const board_t* board, int res
 // ---- The root search ----
 
 // Each line of a MultiPV iteration takes a root move of its own.
-bool taken_by_earlier_line(int move, int line, worker_t* worker) {
+bool taken_by_earlier_line(int move, int line, const worker_t* worker) {
     for (int k = 0; k < line; k++) {
         if (worker->best[k].pv[0] == move) return true;
     }
@@ -478,7 +478,7 @@ bool taken_by_earlier_line(int move, int line, worker_t* worker) {
 
 // With ranked root moves, each line chooses among the moves of the best
 // rank that no earlier line has taken; INT_MIN when the root is not ranked.
-int best_rank_left(const list_t* list, int line, worker_t* worker) {
+int best_rank_left(const list_t* list, int line, const worker_t* worker) {
     const tablebase_root_t* ranks = worker->root.ranks;
     int best = INT_MIN;
     for (int i = 0; ranks != nullptr && i < list->size; i++) {
@@ -946,6 +946,15 @@ int search_full_root(list_t* list, board_t* board, int alpha, int beta, int dept
     list_sort(list);
     if (best > alpha && best < beta) pv_fill(best_line->pv, board, worker);
     return best;
+}
+
+int search_full_first_root_move(const worker_t* worker) {
+    const list_t* list = &worker->root.root_list;
+    const int best_rank = best_rank_left(list, 0, worker);
+    for (int i = 0; i < list->size; i++) {
+        if (!outranked(list->moves[i], best_rank, worker)) return list->moves[i];
+    }
+    return NoMove;
 }
 
 // The steps of a full-width node: the head (draws, mate distance), the

@@ -40,6 +40,10 @@ enum root_search_t { RootFindBest, RootValueEveryMove };
 
 int search_full_root(list_t* list, board_t* board, int alpha, int beta, int depth,
                      root_search_t search_type, worker_t* worker);
+// The move the root search of line 0 takes first from the thread's root
+// list as it stands: the first in its order, of the best rank where the
+// tablebases rank the root; NoMove for an empty list.
+int search_full_first_root_move(const worker_t* worker);
 int full_search(board_t* board, int alpha, int beta, int depth, int height, uint16_t pv[],
                 int node_type, bool capture_extended, worker_t* worker);
 int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, uint16_t pv[],
