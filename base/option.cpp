@@ -3,6 +3,8 @@
 
 #include "option.h"
 
+#include <cstdio>
+
 #include "send.h"
 #include "util.h"
 
@@ -63,6 +65,67 @@ static const char* const OptionAliases[][2] = {
     {"Threads", "Number of Threads"},
 };
 
+// Where the engine holds a number, whatever was set: the readers of the
+// thread count, of MultiPV and of the strength keep to the advised range
+// (an internal level to the top one), the table to at most 1024 MB; the search's and the
+// evaluation's numbers stop where their arithmetic would overflow or leave its range (margins past
+// the whole score scale and reductions past the deepest search, so that nothing changes beyond
+// them; weights and bonuses at a hundred times their defaults and more). Anything else is used as
+// it is.
+struct option_limit_t {
+    const char* name;
+    int least;
+    int most;
+};
+
+constexpr int Unlimited = 2147483647;
+constexpr int MarginLimit = 100000;
+constexpr int DepthLimit = 100;
+constexpr int TermLimit = 10000;
+
+static const option_limit_t OptionLimits[] = {
+    {"Hash", -Unlimited, 1024},
+    {"MultiPV", 1, 10},
+    {"NullMove Reduction", -DepthLimit, DepthLimit},
+    {"History Threshold", -TermLimit, TermLimit},
+    {"Futility Margin", -MarginLimit, MarginLimit},
+    {"Extended Futility Margin", -MarginLimit, MarginLimit},
+    {"Delta Margin", -MarginLimit, MarginLimit},
+    {"Quiescence Check Plies", -TermLimit, TermLimit},
+    {"Material", -TermLimit, TermLimit},
+    {"Piece Activity", -TermLimit, TermLimit},
+    {"Piece Square Activity", -TermLimit, TermLimit},
+    {"King Safety", -TermLimit, TermLimit},
+    {"Pawn Structure", -TermLimit, TermLimit},
+    {"Passed Pawns", -TermLimit, TermLimit},
+    {"Vireo Lazy Eval Margin", -MarginLimit, MarginLimit},
+    {"Vireo Lazy Eval Mobility Margin", -MarginLimit, MarginLimit},
+    {"Vireo Exchange Bonus", -TermLimit, TermLimit},
+    {"Vireo King Pawn Endgame Bonus", -TermLimit, TermLimit},
+    {"Vireo Rook Pawn Endgame Penalty", -TermLimit, TermLimit},
+    {"Number of Threads", 1, 16},
+    {"Threads", 1, 16},
+    {"UCI_Elo", 1350, 2500},
+    {"Strength Level", -Unlimited, 3500},
+};
+
+// The number the engine uses for a text set to a spin option.
+static int option_limited(const char name[], const char text[]) {
+    const int n = my_atoi(text);
+    for (const option_limit_t& limit : OptionLimits) {
+        if (!my_string_equal(limit.name, name)) continue;
+        if (n < limit.least) return limit.least;
+        if (n > limit.most) return limit.most;
+    }
+    return n;
+}
+
+// The range a spin option advises, from its "min A max B".
+static bool option_advised_range(const option_t* opt, int* least, int* most) {
+    if (!my_string_equal(opt->uci_type, "spin")) return false;
+    return sscanf(opt->uci_extra, "min %d max %d", least, most) == 2;
+}
+
 static option_t* option_find(const char name[]) {
     for (option_t* opt = Option; opt->name != nullptr; opt++) {
         if (my_string_equal(opt->name, name)) return opt;
@@ -104,6 +167,25 @@ bool option_set(const char name[], const char value[]) {
     return true;
 }
 
+void option_note_range(const char name[]) {
+    const option_t* opt = option_find(name);
+    int least, most;
+    if (opt == nullptr || !option_advised_range(opt, &least, &most)) return;
+    const int n = my_atoi(opt->value);
+    if (n >= least && n <= most) return;
+    const int used = option_limited(opt->name, opt->value);
+    if (used != n) {
+        send("info string %s %s is outside the advised range %d to %d: %d is used", opt->name,
+             opt->value, least, most, used);
+    } else if (my_string_equal(opt->name, "Hash") && n < least) {
+        send("info string %s %s is outside the advised range %d to %d: the table keeps its size",
+             opt->name, opt->value, least, most);
+    } else {
+        send("info string %s %s is outside the advised range %d to %d: it is used as it is",
+             opt->name, opt->value, least, most);
+    }
+}
+
 const char* option_get(const char name[]) {
     const option_t* opt = option_find(name);
     if (opt == nullptr) my_fatal("option_get(): unknown option \"%s\"\n", name);
@@ -112,7 +194,7 @@ const char* option_get(const char name[]) {
 
 const char* option_get_string(const char name[]) { return option_get(name); }
 
-int option_get_int(const char name[]) { return my_atoi(option_get(name)); }
+int option_get_int(const char name[]) { return option_limited(name, option_get(name)); }
 
 int option_get_weight(const char name[]) { return (option_get_int(name) * 256 + 50) / 100; }
 

@@ -15,8 +15,12 @@ extern option_t Option[];
 void option_init();
 void option_list();
 bool option_set(const char name[], const char value[]);
+// After a set: one info line when the number of a spin option lies outside
+// its advised range, saying what the engine makes of it.
+void option_note_range(const char name[]);
 const char* option_get(const char name[]);
 const char* option_get_string(const char name[]);
+// The number, as far as the engine takes it (option.cpp's limits).
 int option_get_int(const char name[]);
 // A percentage option as a weight in 256ths, rounded: 100 gives 256.
 int option_get_weight(const char name[]);

@@ -104,7 +104,7 @@ void parse_setoption(char line[]) {
         value[-1] = '\0';
         if (value - 1 < name) name = value - 1;
         value += 6;
-        option_set(name, value);
+        if (option_set(name, value)) option_note_range(name);
         apply_option(name);
     } else if (name != nullptr && value == nullptr && option_is_button(name + 5)) {
         apply_option(name + 5);
@@ -281,7 +281,8 @@ void set_depth_limit(const go_args_t* args, search_request_t* request) {
     } else if (args->depth >= 0) {
         request->depth_limit = args->depth;
     } else if (args->mate >= 0) {
-        request->depth_limit = args->mate * 2 - 1;
+        // Past the deepest search any mate distance means the same.
+        request->depth_limit = args->mate < DepthMax ? args->mate * 2 - 1 : DepthMax * 2 - 1;
     } else {
         request->depth_limited = false;
         request->depth_limit = 0;

@@ -69,6 +69,32 @@ TEST_F(OptionTest, GettersConvertText) {
     }
 }
 
+TEST_F(OptionTest, NumbersAreHeldWhereTheEngineStopsTakingThem) {
+    struct {
+        const char* name;
+        const char* value;
+        int used;
+    } const cases[] = {
+        {"Quiescence Check Plies", "4096", 4096}, // far past the advice, used as it is
+        {"Quiescence Check Plies", "99999999999", 10000},
+        {"Futility Margin", "-99999999999", -100000},
+        {"Delta Margin", "600", 600},
+        {"NullMove Reduction", "-1000", -100},
+        {"Material", "2147483647", 10000},
+        {"Hash", "5000", 1024},
+        {"Hash", "2", 2}, // the table then keeps its size
+        {"MultiPV", "0", 1},
+        {"Threads", "99", 16},
+        {"UCI_Elo", "1000", 1350},
+        {"Strength Level", "99999", 3500},
+        {"Move Overhead", "99999999999", 2147483647},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(option_set(c.name, c.value));
+        EXPECT_EQ(option_get_int(c.name), c.used) << c.name << " " << c.value;
+    }
+}
+
 TEST_F(OptionTest, NamesIgnoreCaseAndUnknownNamesAreIgnored) {
     EXPECT_TRUE(option_set("multipv", "3"));
     EXPECT_EQ(option_get_int("MultiPV"), 3);

@@ -284,9 +284,12 @@ bool trans_cutoff(probe_t* p, int depth, int height, int alpha, int beta, int* v
     return (p->bound & BoundUpper) != 0 && p->value <= alpha;
 }
 
-// The depth of the null move's search below a node of this depth.
+// The depth of the null move's search below a node of this depth, never
+// deeper than the node's: a reduction below zero would otherwise deepen the
+// search with every null move.
 int null_depth(const search_settings_t* settings, int depth) {
-    return depth - settings->null_reduction - depth / NullDepthDivisor;
+    const int reduced = depth - settings->null_reduction - depth / NullDepthDivisor;
+    return reduced < depth ? reduced : depth;
 }
 
 bool null_move_allowed(const board_t* board, const probe_t* p, bool in_check, int depth, int alpha,
@@ -395,6 +398,9 @@ int search_move(const move_search_t* s) {
 // A value found without searching the move (futility, delta pruning)
 // stands as the node's best when it is better, with no line behind it.
 void stand_as_best(int value, int* best, uint16_t pv[]) {
+    // Only a margin below zero can carry it under every static value, where
+    // it would read as a mate.
+    if (value < -ValueEvalLimit) value = -ValueEvalLimit;
     if (value > *best) {
         *best = value;
         pv[0] = NoMove;

@@ -421,7 +421,8 @@ INFO_INT = ("depth", "seldepth", "time", "nodes", "nps", "multipv",
 
 def parse_info(line):
     """An info line as a dict: numbers as ints, "score" as ("cp"|"mate", n),
-    "bound" as "lowerbound"/"upperbound", "pv" as a list of moves."""
+    "bound" as "lowerbound"/"upperbound", "pv" as a list of moves, "string"
+    as its text."""
     words = line.split()
     if not words or words[0] != "info":
         raise EngineError("not an info line: %r" % line)
@@ -443,6 +444,9 @@ def parse_info(line):
             i += 2
         elif key == "pv":
             info["pv"] = words[i + 1:]
+            break
+        elif key == "string":
+            info["string"] = " ".join(words[i + 1:])
             break
         else:
             raise EngineError("unknown word %r in %r" % (key, line))

@@ -226,7 +226,9 @@ class SetoptionTest(unittest.TestCase):
             for line, name, shown in settings:
                 e.send(line)
                 values[name] = shown
-            self.assertEqual(e.isready(), [])
+            # The one value outside its advised range is noted, and kept.
+            self.assertEqual(e.isready(), ["info string Delta Margin 9999 is outside the advised "
+                                           "range 0 to 500: it is used as it is"])
             self.assertEqual(e.uci(), uci_reply(values))
             e.send("setoption name Search Depth value 0")   # back to normal searches
             e.send("setoption name Ponder value false")
