@@ -73,8 +73,11 @@ int value_to_trans(int value, int height) {
 int value_from_trans(int value, int height) {
     if (value >= TablebaseStoredMin) return value - height - TablebaseStoreShift;
     if (value <= -TablebaseStoredMin) return value + height + TablebaseStoreShift;
-    if (value < -ValueEvalLimit) return value + height;
-    if (value > ValueEvalLimit) return value - height;
+    // A band score that the shift carried far past the mate limit (only a
+    // static value near the end of the scale does that, which only extreme
+    // weights give) would come back off the scale: it stops at its end.
+    if (value < -ValueEvalLimit) return value + height > -ValueMate ? value + height : -ValueMate;
+    if (value > ValueEvalLimit) return value - height < ValueMate ? value - height : ValueMate;
     if (value < -ValueWinBand && value > -ValueEvalLimit) return value + 40 * height;
     if (value > ValueWinBand && value < ValueEvalLimit) return value - 40 * height;
     return value;

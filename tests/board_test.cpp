@@ -341,6 +341,10 @@ TEST(Value, TranspositionConversion) {
     EXPECT_EQ(value_from_trans(29800, 20), 29780);
     EXPECT_EQ(value_to_trans(-29000, 20), -29800);
     EXPECT_EQ(value_from_trans(-29800, 20), -29780);
+    // Carried far past it and read back nearer the root, it stops at the
+    // end of the scale instead of leaving it.
+    EXPECT_EQ(value_from_trans(value_to_trans(29700, 11), 3), ValueMate);
+    EXPECT_EQ(value_from_trans(value_to_trans(-29700, 11), 3), -ValueMate);
 
     // Mates, and band scores that stay inside the band, come back unchanged
     // at any height.
