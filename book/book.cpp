@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/platform.h"
 #include "base/util.h"
 #include "board/list.h"
 #include "board/move.h"
@@ -21,6 +22,11 @@ void book_init() {
 }
 
 void book_open(const char file_name[]) {
+    // A name that is not a regular file means no book, as a missing one
+    // does: a directory would end the engine at the first probe, a pipe
+    // without a writer stop it at the open.
+    uint64_t bytes;
+    if (platform_path_kind(file_name, &bytes) != PathFile) return;
     BookFile = fopen(file_name, "rb");
     if (BookFile == nullptr) return;
     if (fseek(BookFile, 0, SEEK_END) == -1) my_fatal("book_open(): fseek(): %s\n", strerror(errno));
