@@ -182,9 +182,10 @@ if configure_and_build asan all -DVIREO_SANITIZE=address,undefined; then
     run_ctest asan -E "e2e\.test_(game|syzygy_games|stockfish_perft|perft_suite|bench)\."
 fi
 # Under the thread sanitizer: the table shared by all threads, the
-# multi-threaded search end to end and sixteen threads probing tablebases.
+# multi-threaded search end to end, stopped and quit in every state, and
+# sixteen threads probing tablebases.
 if configure_and_build tsan "trans_test search_test vireo_x64" -DVIREO_SANITIZE=thread; then
-    run_ctest tsan -R "^(Trans[A-Za-z]*|SearchThreads)\.|^e2e\.test_threads\.|^e2e\.test_syzygy\.ThreadsTest\."
+    run_ctest tsan -R "^(Trans[A-Za-z]*|SearchThreads)\.|^e2e\.test_threads\.|^e2e\.test_syzygy\.ThreadsTest\.|^e2e\.test_stop\.(QuitTest|StopInTheFirstIterationTest|RandomScriptsTest)\."
 fi
 if has_32bit_compiler; then
     if configure_and_build sse2 all -DVIREO_ARCH=sse2; then

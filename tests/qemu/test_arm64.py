@@ -1,10 +1,11 @@
 """The 64-bit ARM build under QEMU's user-mode emulator, checked by the
 end-to-end tests every build must pass (tests/e2e): the handshake,
-searches stopped and served with legal moves, a fatal input, the worker
-threads (four of them, stopped in the middle of a search), standard input,
-the bench signature, a short game against stockfish, refereed move by
-move, and the tablebases with the same answers as every other build. The search must not depend on the processor: the bench gives the
-signature of every other build.
+searches stopped and served with legal moves (in the first iteration too),
+quit in every state, a fatal input, the worker threads (four of them,
+stopped in the middle of a search), standard input, the bench signature, a
+short game against stockfish, refereed move by move, and the tablebases
+with the same answers as every other build. The search must not depend on
+the processor: the bench gives the signature of every other build.
 
 tests/e2e/cases.py lists the cases picked here, each one a test of its own;
 the engine's test harness starts the program under the emulator
@@ -21,6 +22,7 @@ from test_game import GameTest  # noqa: E402
 from test_go import InteractionTest  # noqa: E402
 from test_input import InputTest  # noqa: E402
 from test_position import FatalInputTest  # noqa: E402
+from test_stop import QuitTest, StopInTheFirstIterationTest  # noqa: E402
 from test_syzygy import BadInputTest, LoadingTest, RootTest, ThreadsTest  # noqa: E402
 from test_threads import ThreadedSearch  # noqa: E402
 from test_uci import StartupTest  # noqa: E402
@@ -43,6 +45,9 @@ SELECTED = [
     (InteractionTest, ["test_infinite_then_stop", "test_isready_during_a_search",
                        "test_quit_during_a_search"]),
     (FatalInputTest, ["test_malformed_fen"]),
+    (StopInTheFirstIterationTest, ["test_the_reported_hang",
+                                   "test_nothing_searched_yet_gives_the_first_root_move"]),
+    (QuitTest, every(QuitTest)),
     (ThreadedSearch, every(ThreadedSearch)),
     (InputTest, every(InputTest)),
     (EngineBenchArgument, ["test_every_deliverable_gives_the_signature"]),

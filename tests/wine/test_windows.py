@@ -1,8 +1,9 @@
 """The Windows build under Wine, checked by the end-to-end tests it must pass
 as the Linux builds do (tests/e2e): the handshake, searches stopped and
-served, a fatal input, the worker threads, standard input, the bench
-signature, a short game against stockfish, and the tablebases with the
-same folder and the same answers.
+served (in the first iteration too), quit in every state, a fatal input,
+the worker threads, standard input, the bench signature, a short game
+against stockfish, and the tablebases with the same folder and the same
+answers.
 
 Each protocol test runs twice: on the Linux pipes a Linux program gives an
 engine that it starts through wine, and on the Windows pipes a Windows GUI
@@ -25,6 +26,7 @@ from test_game import GameTest  # noqa: E402
 from test_go import InteractionTest  # noqa: E402
 from test_input import InputTest  # noqa: E402
 from test_position import FatalInputTest  # noqa: E402
+from test_stop import QuitTest, StopInTheFirstIterationTest  # noqa: E402
 from test_syzygy import BadInputTest, LoadingTest, RootTest, ThreadsTest  # noqa: E402
 from test_threads import ThreadedSearch  # noqa: E402
 from test_uci import StartupTest  # noqa: E402
@@ -56,6 +58,9 @@ SELECTED = [
     (InteractionTest, ["test_infinite_then_stop", "test_isready_during_a_search",
                        "test_quit_during_a_search"], True),
     (FatalInputTest, ["test_malformed_fen"], True),
+    (StopInTheFirstIterationTest, ["test_the_reported_hang",
+                                   "test_nothing_searched_yet_gives_the_first_root_move"], True),
+    (QuitTest, ["test_one_thread", "test_eight_threads"], True),
     (ThreadedSearch, unittest.TestLoader().getTestCaseNames(ThreadedSearch), True),
     (InputTest, unittest.TestLoader().getTestCaseNames(InputTest), True),
     (EngineBenchArgument, ["test_every_deliverable_gives_the_signature"], False),
