@@ -238,6 +238,14 @@ def curve(rating, error, low, high, step, degree):
         print("    {%d, %d},%s" % (elo, round(a), flag))
 
 
+def self_play(white, black):
+    """Two levels of one program. A player on a budget of nodes ("... nodes
+    N") searches at full strength, not at a level: its games against the
+    same program's levels are rated like any other program's."""
+    node_budget = " nodes " in white or " nodes " in black
+    return white.split()[0] == black.split()[0] and not node_budget
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("pgn", nargs="+")
@@ -259,7 +267,7 @@ def main():
     if args.tc:
         games = [g for g in games if g.get("TimeControl") == args.tc]
     if args.no_self_play:
-        games = [g for g in games if g["White"].split()[0] != g["Black"].split()[0]]
+        games = [g for g in games if not self_play(g["White"], g["Black"])]
     pairs, record = tally(games)
     if args.nominal:
         anchors = nominal_anchors(record)

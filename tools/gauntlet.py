@@ -4,11 +4,11 @@ games at once, each program on one thread, clocks kept from wall time and
 every position refereed (tools/match.py's game), and writes the games as
 PGN for tools/calibrate.py.
 
-    python3 tools/gauntlet.py --candidate SPEC ... --opponent SPEC ...
+    python3 tools/gauntlet.py --candidate PLAYER ... --opponent PLAYER ...
         [--games N] [--tc BASE+INC] [--concurrency C] [--pgn FILE]
         [--engine PATH] [--seed S]
 
-A SPEC names a program and its options:
+A PLAYER names a program and its options:
 
     vireo            the engine (--engine) at full strength
     vireo:ELO        the engine with UCI_LimitStrength at UCI_Elo ELO, a
@@ -21,14 +21,22 @@ A SPEC names a program and its options:
     ethereal         Debian's ethereal-chess 12 at full strength
     NAME=PATH|OPTION=VALUE|...   any UCI program ("{game}" in a value
                      becomes the game's number)
+    PLAYER@N           the same on a budget of N nodes a move ("go nodes N"
+                     with the clocks): a player whose strength does not
+                     depend on the time control as long as the clock does
+                     not cut its budget, named "... nodes N" (stockfish
+                     and the engine; glaurung answers "bestmove (none)"
+                     under a node limit and ethereal ignores it)
 
 Every program gets Hash 16, Threads 1, OwnBook false and Ponder false
-(those it does not know it ignores), then the options of its SPEC.
+(those it does not know it ignores), then the options of its PLAYER.
 Each candidate plays N games against each opponent, from the openings in
 tools/openings.txt taken in turn, each opening with both colours. The PGN
 holds every game with its termination; a game that a program forfeited by
 a fault (time, an illegal move, a crash or hang) says so in a "Fault" tag,
-and the summary at the end counts them.
+and the summary at the end counts them. "WhiteNodes" and "BlackNodes" give
+the mean nodes a move each side's search reported, which shows whether the
+clock cut a budget (the same player on fewer nodes at a faster control).
 """
 
 import argparse
@@ -47,11 +55,20 @@ ETHEREAL = "/usr/games/ethereal-chess"
 COMMON = [("Hash", "16"), ("Threads", "1"), ("OwnBook", "false"), ("Ponder", "false")]
 
 
-def player_of(spec, engine):
-    """(name, path, options) of a SPEC."""
-    kind, _, level = spec.partition(":")
-    if "=" in spec:
-        name, _, rest = spec.partition("=")
+def player_of(player, engine):
+    """(name, path, options, limits) of a PLAYER."""
+    base, at, nodes = player.rpartition("@")
+    if at and nodes.isdigit():
+        name, path, options, _ = player_of(base, engine)
+        return name + " nodes " + nodes, path, options, "nodes " + nodes
+    return player_of_program(player, engine) + ("",)
+
+
+def player_of_program(player, engine):
+    """(name, path, options) of a PLAYER without a node budget."""
+    kind, _, level = player.partition(":")
+    if "=" in player:
+        name, _, rest = player.partition("=")
         path, *options = rest.split("|")
         return name, path, [tuple(o.split("=", 1)) for o in options]
     limited = [("UCI_LimitStrength", "true"), ("UCI_Elo", level)] if level else []
@@ -67,7 +84,7 @@ def player_of(spec, engine):
         return "Glaurung 2.2", GLAURUNG, []
     if kind == "ethereal" and not level:
         return "Ethereal 12", ETHEREAL, []
-    raise SystemExit("gauntlet.py: unknown player %r" % spec)
+    raise SystemExit("gauntlet.py: unknown player %r" % player)
 
 
 def read_openings(path):
@@ -91,8 +108,9 @@ def schedule(candidates, opponents, games, openings, first_game):
 
 
 def with_game(player, number):
-    name, path, options = player
-    return (path, name, COMMON + [(k, v.replace("{game}", str(number))) for k, v in options])
+    name, path, options, limits = player
+    return (path, name, COMMON + [(k, v.replace("{game}", str(number))) for k, v in options],
+            limits)
 
 
 def run_job(job):
@@ -108,6 +126,9 @@ def pgn_of(game, tc_text, date):
             ("Round", str(game["number"] + 1)), ("White", game["white"]),
             ("Black", game["black"]), ("Result", game["result"]), ("TimeControl", tc_text),
             ("Termination", game["reason"]), ("PlyCount", str(game["plies"]))]
+    for side, tag in (("w", "WhiteNodes"), ("b", "BlackNodes")):
+        if game["nodes"][side]:
+            tags.append((tag, "%.0f" % (sum(game["nodes"][side]) / len(game["nodes"][side]))))
     if game["fault"]:
         side, text = game["fault"]
         tags.append(("Fault", "%s: %s" % (game["white"] if side == "w" else game["black"], text)))

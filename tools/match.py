@@ -21,6 +21,7 @@ tools/gauntlet.py plays its rating gauntlets with it.
 import argparse
 import multiprocessing
 import os
+import re
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
@@ -37,6 +38,7 @@ OPENINGS = [
     "e2e4 c7c6 d2d4 d7d5 e4e5 c8f5",
 ]
 PLY_CAP = 400
+NODES = re.compile(r"^info .*\bnodes (\d+)")
 PIECE_LETTERS = "NBRQK"
 
 
@@ -85,10 +87,13 @@ def san(fen, move, legal, gives_check, mates):
 
 
 class Player:
-    """A running UCI program set up with its options."""
+    """A running UCI program set up with its options; `limits` are words
+    that every "go" carries besides the clocks ("nodes 1000": a fixed budget
+    of work a move, which the clock can only cut)."""
 
-    def __init__(self, path, name, options):
+    def __init__(self, path, name, options, limits=""):
         self.name = name
+        self.limits = limits
         self.engine = Engine(path, name=name, skip_banner=False)
         self.engine.send("uci")
         self.engine.expect(r"uciok$", timeout=30.0)
@@ -106,16 +111,28 @@ class Player:
         self.engine.close()
 
 
+def searched_nodes(lines):
+    """The nodes a search reports last before its bestmove (None if it
+    reports none)."""
+    for line in reversed(lines):
+        m = NODES.match(line)
+        if m:
+            return int(m.group(1))
+    return None
+
+
 def play_game(white, black, opening, base, inc, ply_cap=PLY_CAP):
-    """One game between two (path, name, options) players from the opening
-    (UCI moves from the start position), clocks BASE+INC seconds. Returns a
-    record: the result ("1-0", "0-1", "1/2-1/2", or "*" when a program
-    failed), why, the SAN moves, each side's clock left and longest move, and
-    the fault of the side that caused a forfeit (time, illegal move, crash or
-    hang) as ("w" or "b", text)."""
+    """One game between two (path, name, options[, limits]) players from the
+    opening (UCI moves from the start position), clocks BASE+INC seconds.
+    Returns a record: the result ("1-0", "0-1", "1/2-1/2", or "*" when a
+    program failed), why, the SAN moves, each side's clock left, longest
+    move and nodes of each move searched, and the fault of the side that
+    caused a forfeit (time, illegal move, crash or hang) as ("w" or "b",
+    text)."""
     players, referee = {}, None
     clock = {"w": base, "b": base}
     longest = {"w": 0.0, "b": 0.0}
+    nodes = {"w": [], "b": []}
     book, moves, sans, seen = opening.split(), [], [], {}
     winner, reason, fault = None, None, None
     side = "w"
@@ -152,12 +169,15 @@ def play_game(white, black, opening, base, inc, ply_cap=PLY_CAP):
                 continue
             engine = players[side].engine
             engine.send(position)
-            start = engine.send("go wtime %d btime %d winc %d binc %d" % (
+            clocks = "wtime %d btime %d winc %d binc %d" % (
                 max(clock["w"], 0.001) * 1000, max(clock["b"], 0.001) * 1000,
-                inc * 1000, inc * 1000))
+                inc * 1000, inc * 1000)
+            start = engine.send(" ".join(w for w in ("go", players[side].limits, clocks) if w))
             _, lines, stamp = engine.expect(r"bestmove ", timeout=clock[side] + 30.0)
             elapsed = stamp - start
             longest[side] = max(longest[side], elapsed)
+            if searched_nodes(lines) is not None:
+                nodes[side].append(searched_nodes(lines))
             move = lines[-1].split()[1]
             if elapsed > clock[side]:
                 own = [l for l in lines if l.startswith("info time ")]
@@ -183,7 +203,7 @@ def play_game(white, black, opening, base, inc, ply_cap=PLY_CAP):
     result = {"w": "1-0", "b": "0-1", "draw": "1/2-1/2", None: "*"}[winner]
     return {"result": result, "reason": reason, "fault": fault, "opening": opening,
             "moves": moves, "san": sans, "plies": len(moves), "clock": clock,
-            "longest": longest}
+            "longest": longest, "nodes": nodes}
 
 
 def match_game(job):
