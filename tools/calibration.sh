@@ -5,16 +5,19 @@
 #   bash tools/calibration.sh anchors  DIR   stockfish's levels, glaurung and
 #                                            ethereal against each other
 #   bash tools/calibration.sh levels   DIR   the internal levels at 10+0.1
-#   bash tools/calibration.sh fast     DIR   three internal levels at 2+0.02
-#   bash tools/calibration.sh fit      DIR   the anchors' ratings and the curve
+#   bash tools/calibration.sh nodes    DIR   stockfish on node budgets
+#   bash tools/calibration.sh fit      DIR   the anchors' ratings, the node
+#                                            budgets' and the curve
 #   bash tools/calibration.sh confirm  DIR   the UCI_Elo levels of the table
-#   bash tools/calibration.sh rate     DIR   the confirming run's ratings
+#   bash tools/calibration.sh fast     DIR   the same at 2+0.02
+#   bash tools/calibration.sh rate     DIR   the ratings of confirm and fast
 #
 # DIR collects the PGN files. ENGINE names the program (default
 # build/release/vireo_x64), CONCURRENCY the games at once (default 8; each
 # program one thread). After a change to the search or the evaluation run
-# levels, fit (copy the printed curve into search/strength.cpp), confirm
-# and rate; the anchors' ratings stay as measured (tools/anchors.txt).
+# levels, fit (copy the printed curve into search/strength.cpp), confirm,
+# fast and rate; the anchors' ratings, the node budgets' included, stay as
+# measured (tools/anchors.txt).
 set -euo pipefail
 
 phase=${1:?phase}
@@ -24,13 +27,14 @@ engine=${ENGINE:-$here/../build/release/vireo_x64}
 concurrency=${CONCURRENCY:-8}
 mkdir -p "$dir"
 
-play() { # PGN TC FIRST_GAME GAMES CANDIDATE OPPONENT...
-    local pgn=$1 tc=$2 first=$3 games=$4 candidate=$5
+play() { # PGN TC FIRST_GAME GAMES CANDIDATE[,CANDIDATE...] OPPONENT...
+    local pgn=$1 tc=$2 first=$3 games=$4 candidates=() opponents=()
+    IFS=, read -ra names <<<"$5"
     shift 5
-    local opponents=()
+    for c in "${names[@]}"; do candidates+=(--candidate "$c"); done
     for o in "$@"; do opponents+=(--opponent "$o"); done
     python3 "$here/gauntlet.py" --engine "$engine" --concurrency "$concurrency" --tc "$tc" \
-        --pgn "$dir/$pgn" --first-game "$first" --games "$games" --candidate "$candidate" \
+        --pgn "$dir/$pgn" --first-game "$first" --games "$games" "${candidates[@]}" \
         "${opponents[@]}"
 }
 
@@ -49,6 +53,10 @@ levels() { # TC PGN
     play "$pgn" "$tc" 7000 30 level:2500 sf:1800 sf:2000 sf:2200 glaurung
     play "$pgn" "$tc" 8000 30 level:2650 glaurung sf:2000 sf:2200 vireo
     play "$pgn" "$tc" 9000 30 level:2800 glaurung sf:2000 sf:2200 vireo
+    # The steep part of the curve, where four noisy lines give way to one.
+    play "$pgn" "$tc" 40000 67 level:2300,level:2400,level:2450 sf:1800 sf:2000 sf:2200
+    play "$pgn" "$tc" 41000 5 level:2500,level:2550,level:2600 sf:2000 sf:2200 glaurung
+    play "$pgn" "$tc" 44000 40 level:2475,level:2500 sf:1800 sf:2000
 }
 
 case $phase in
@@ -64,30 +72,49 @@ anchors)
 levels)
     levels 10+0.1 levels.pgn
     ;;
+nodes)
+    # Stockfish at full strength on a budget of nodes a move: players whose
+    # strength does not depend on the clock, rated at 10+0.1 against its
+    # levels, for the check at 2+0.02.
+    play nodes.pgn 10+0.1 50000 12 sf@100,sf@300,sf@1000,sf@3000,sf@10000 sf:1500 sf:1800 sf:2000
+    play nodes.pgn 10+0.1 51000 34 sf@50,sf@100 sf:1350 sf:1500 sf:1650
+    play nodes.pgn 10+0.1 52000 34 sf@200,sf@400 sf:1500 sf:1650 sf:1800
+    play nodes.pgn 10+0.1 53000 34 sf@1000,sf@2000 sf:1800 sf:1900 sf:2000
+    play nodes.pgn 10+0.1 54000 34 sf@3000,sf@10000 sf:2000 sf:2200 glaurung
+    ;;
 fast)
-    play fast.pgn 2+0.02 21000 34 level:1550 sf:1350 sf:1500 sf:1650
-    play fast.pgn 2+0.02 23000 26 level:1950 sf:1500 sf:1650 sf:1800 sf:2000
-    play fast.pgn 2+0.02 24000 34 level:2150 sf:1650 sf:1800 sf:2000
+    # The levels of the table at 2+0.02 against the players on a node
+    # budget: their strength is what it was at 10+0.1, so a level's rating
+    # moves only if its own play changes with the clock.
+    play fast.pgn 2+0.02 70000 51 vireo:1400 sf@50 sf@100
+    play fast.pgn 2+0.02 71000 34 vireo:1600 sf@50 sf@100 sf@200
+    play fast.pgn 2+0.02 72000 34 vireo:1800 sf@100 sf@200 sf@400
+    play fast.pgn 2+0.02 73000 34 vireo:2000 sf@200 sf@400 sf@1000
+    play fast.pgn 2+0.02 74000 34 vireo:2250 sf@400 sf@1000 sf@2000
+    play fast.pgn 2+0.02 75000 34 vireo:2500 sf@1000 sf@2000 sf@3000
     ;;
 fit)
     # The scale: stockfish's two lowest levels at their makers' ratings and
     # glaurung at its rating list's; every other player measured, games
     # between two levels of one program left out.
+    # The node budgets are rated after, against the anchors as they stand.
     python3 "$here/calibrate.py" --anchors none --anchor "Stockfish 1350=1350" \
         --anchor "Stockfish 1500=1500" --anchor "Glaurung 2.2=2700" --no-self-play \
-        --tc 10+0.1 "$dir"/*.pgn
+        --tc 10+0.1 $(ls "$dir"/*.pgn | grep -v '/nodes\.pgn$')
+    python3 "$here/calibrate.py" --no-self-play --tc 10+0.1 "$dir"/nodes.pgn
     python3 "$here/calibrate.py" --no-self-play --tc 10+0.1 --curve "$dir"/levels.pgn
     ;;
 confirm)
-    play confirm.pgn 10+0.1 30000 34 vireo:1400 sf:1350 sf:1400 sf:1500
-    play confirm.pgn 10+0.1 31000 34 vireo:1600 sf:1500 sf:1650 sf:1800
-    play confirm.pgn 10+0.1 32000 34 vireo:1800 sf:1650 sf:1800 sf:2000
-    play confirm.pgn 10+0.1 33000 34 vireo:2000 sf:1650 sf:1800 sf:2000
-    play confirm.pgn 10+0.1 34000 34 vireo:2250 sf:1800 sf:2000 sf:2200
-    play confirm.pgn 10+0.1 35000 34 vireo:2500 sf:2000 sf:2200 glaurung
+    play confirm.pgn 10+0.1 60000 34 vireo:1400 sf:1350 sf:1400 sf:1500
+    play confirm.pgn 10+0.1 61000 34 vireo:1600 sf:1500 sf:1650 sf:1800
+    play confirm.pgn 10+0.1 62000 34 vireo:1800 sf:1500 sf:1650 sf:1800
+    play confirm.pgn 10+0.1 63000 34 vireo:2000 sf:1650 sf:1800 sf:2000
+    play confirm.pgn 10+0.1 64000 51 vireo:2250 sf:1800 sf:2000
+    play confirm.pgn 10+0.1 65000 34 vireo:2500 sf:2000 sf:2200 glaurung
     ;;
 rate)
     python3 "$here/calibrate.py" --tc 10+0.1 "$dir"/confirm.pgn
+    python3 "$here/calibrate.py" --tc 2+0.02 "$dir"/fast.pgn
     ;;
 *)
     echo "calibration.sh: unknown phase $phase" >&2

@@ -4,10 +4,18 @@ serving the commands that arrive meanwhile, its moves differ from full
 strength's yet stay legal, never miss a mate in one or walk into one, and
 the same level, position and seed give the same move."""
 
+import os
+import re
+import subprocess
+import sys
+import tempfile
 import time
 import unittest
 
-from engine import Engine, EngineTestCase, SLOW, UCI_MOVE
+from engine import (Engine, EngineTestCase, SLOW, TIMEOUT, UCI_MOVE, engine_path,
+                    require_stockfish)
+
+TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools")
 
 LEVELS = (1350, 1700, 2100, 2500)
 START = "position startpos"
@@ -214,6 +222,37 @@ class ChoiceTest(StrengthTestCase):
     def test_seeds_vary_the_choice_of_a_low_level(self):
         moves = {self.move_at(1350, p, seed).bestmove for p in POSITIONS[:3] for seed in range(6)}
         self.assertGreater(len(moves), 3)
+
+
+class CalibrationToolsTest(unittest.TestCase):
+    """The calibration's tools for a moment: a gauntlet between a level and
+    a player on a node budget at the fast control writes refereed games
+    with each side's nodes a move, and calibrate.py rates them."""
+
+    def test_a_short_gauntlet_is_played_and_rated(self):
+        require_stockfish()
+        with tempfile.TemporaryDirectory() as folder:
+            pgn = os.path.join(folder, "games.pgn")
+            subprocess.run([sys.executable, os.path.join(TOOLS, "gauntlet.py"),
+                            "--engine", engine_path(), "--tc", "2+0.02", "--games", "2",
+                            "--concurrency", "2", "--pgn", pgn, "--candidate", "vireo:1400",
+                            "--opponent", "sf@50"],
+                           check=True, capture_output=True, timeout=10 * TIMEOUT)
+            with open(pgn) as f:
+                games = f.read()
+            self.assertEqual(games.count("[Event "), 2)
+            self.assertNotIn("[Fault ", games)
+            self.assertIn('"Stockfish nodes 50"', games)
+            # Each side's nodes a move, which show whether a clock cut a budget.
+            self.assertEqual(len(re.findall(r'\[WhiteNodes "\d+"\]', games)), 2)
+            self.assertEqual(len(re.findall(r'\[BlackNodes "\d+"\]', games)), 2)
+            rated = subprocess.run([sys.executable, os.path.join(TOOLS, "calibrate.py"),
+                                    "--anchors", "none", "--anchor", "Stockfish nodes 50=1537",
+                                    "--tc", "2+0.02", pgn],
+                                   check=True, capture_output=True, text=True, timeout=60)
+            self.assertIn("2 games at 2+0.02", rated.stdout)
+            self.assertRegex(rated.stdout, r"\nVireo 1400 +2 ")
+            self.assertIn("faults: 0", rated.stdout)
 
 
 if __name__ == "__main__":
