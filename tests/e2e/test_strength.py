@@ -57,10 +57,11 @@ class StrengthTestCase(EngineTestCase):
         engine.setoption("UCI_Elo", str(elo))
         engine.setoption("Strength Seed", str(seed))
 
-    def move_at(self, elo, position, seed=0, go="wtime 60000 btime 60000"):
+    def move_at(self, elo, position, seed=0, go="wtime 60000 btime 60000", overhead="0"):
         """The move of a fresh engine at a level."""
         with Engine() as e:
             e.setoption("OwnBook", "false")
+            e.setoption("Move Overhead", overhead)
             self.limit(e, elo, seed)
             search = e.go(go, position)
             e.send("quit")
@@ -150,6 +151,20 @@ class BudgetTest(StrengthTestCase):
             search = e.go("wtime %d btime %d winc 0 binc 0" % (clock, clock), MIDDLEGAME)
             self.assertLess(search.elapsed, clock / 1000.0 + 0.1 * SLOW, clock)
             self.assertRegex(search.bestmove, "^%s$" % UCI_MOVE)
+
+    def test_a_level_allows_for_latency_on_a_short_clock(self):
+        # With 100 ms left a level keeps at least 50 ms back for the
+        # controller's latency: it searches no more than with nothing left
+        # (its least depth), whatever Move Overhead says.
+        for overhead in ("0", "20"):
+            go = "wtime %d btime %d"
+            nothing = self.move_at(2500, MIDDLEGAME, go=go % (1, 1), overhead=overhead)
+            short = self.move_at(2500, MIDDLEGAME, go=go % (100, 100), overhead=overhead)
+            self.assertEqual(short.final_nodes(), nothing.final_nodes(), overhead)
+        # More Move Overhead than that is kept as it is set.
+        roomy = self.move_at(2500, MIDDLEGAME, go="wtime 1000 btime 1000")
+        burdened = self.move_at(2500, MIDDLEGAME, go="wtime 1000 btime 1000", overhead="990")
+        self.assertLess(burdened.final_nodes(), roomy.final_nodes())
 
     def test_stop_and_isready_served_while_a_level_searches(self):
         e = self.engine
