@@ -11,8 +11,9 @@ namespace {
 
 // The calibration: the ratings measured for internal levels (tools/
 // calibration.sh: gauntlets at 10+0.1 against stockfish's levels and
-// glaurung, rated on one scale by tools/calibrate.py; neighbours that
-// measured in the wrong order pooled into one point). A UCI_Elo value
+// glaurung, rated on one scale by tools/calibrate.py, the confirming runs'
+// games counted at the levels they played; neighbours that measured in
+// the wrong order pooled into one point). A UCI_Elo value
 // between two points plays the level interpolated between theirs; below
 // the first, the first point's level.
 struct curve_point_t {
@@ -20,8 +21,9 @@ struct curve_point_t {
     int level;
 };
 constexpr curve_point_t StrengthCurve[] = {
-    {1315, 1350}, {1416, 1550}, {1477, 1750}, {1653, 2035}, {1768, 2250},
-    {1848, 2350}, {2148, 2438}, {2364, 2500}, {2515, 2650}, {2739, 2800},
+    {1315, 1350}, {1400, 1518}, {1416, 1550}, {1477, 1750}, {1675, 1996}, {1761, 2280},
+    {1850, 2328}, {1940, 2384}, {2017, 2394}, {2067, 2400}, {2165, 2448}, {2183, 2475},
+    {2220, 2485}, {2342, 2500}, {2362, 2550}, {2538, 2625}, {2544, 2642}, {2739, 2800},
 };
 
 // An internal level's work, lines and noise. Up to the top level a level

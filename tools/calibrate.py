@@ -17,6 +17,12 @@ UCI_Elo ELO) at its nominal ELO; --anchor adds or overrides one, and with
 (1.96 standard errors) from the curvature of the likelihood, the anchors
 taken as exact; with draws counted as half points they are slightly wide.
 
+--as [FILE:]PLAYER=NAME counts a player's games (in FILE alone, by its
+name without folders, when given) as another's: a confirming run's "Vireo
+ELO" as the internal level that ELO played there, so that its games join
+the curve's ("--as 'confirm3.pgn:Vireo 1600=Vireo level 1949'"); a NAME of
+"-" leaves the player's games out.
+
 --curve reads the players named "Vireo level N" as the engine's internal
 level N (tools/gauntlet.py's level:N, the option Strength Level), draws the
 curve through their ratings (or fits a weighted least-squares polynomial in
@@ -41,7 +47,8 @@ SCORES = {"1-0": 1.0, "0-1": 0.0, "1/2-1/2": 0.5}
 
 
 def read_games(paths):
-    """The tag pairs of every game of the files."""
+    """The tag pairs of every game of the files, and the name of its file
+    (as "File")."""
     games = []
     for path in paths:
         tags = {}
@@ -53,9 +60,24 @@ def read_games(paths):
                         games.append(tags)
                         tags = {}
                     tags[m.group(1)] = m.group(2)
+                    tags["File"] = os.path.basename(path)
         if tags:
             games.append(tags)
     return games
+
+
+def rename_players(games, renames):
+    """Applies --as: "[FILE:]PLAYER=NAME", in the games of FILE alone when
+    it is given."""
+    for rename in renames:
+        source, _, name = rename.partition("=")
+        file, _, player = source.rpartition(":")
+        for g in games:
+            if file and g["File"] != file:
+                continue
+            for side in ("White", "Black"):
+                if g[side] == player:
+                    g[side] = name
 
 
 def expected(a, b):
@@ -257,6 +279,10 @@ def main():
                         help="leave out games between two levels of one program")
     parser.add_argument("--write-anchors", metavar="FILE",
                         help="write the fitted ratings of every other program's player as anchors")
+    parser.add_argument("--as", dest="renames", action="append", default=[],
+                        metavar="[FILE:]PLAYER=NAME",
+                        help="count PLAYER's games (of FILE alone if given) as NAME's, "
+                        "or leave them out when NAME is -")
     parser.add_argument("--curve", action="store_true")
     parser.add_argument("--curve-range", default="1350:2500:50")
     parser.add_argument("--degree", type=int, default=0,
@@ -264,6 +290,8 @@ def main():
     args = parser.parse_args()
 
     games = read_games(args.pgn)
+    rename_players(games, args.renames)
+    games = [g for g in games if "-" not in (g["White"], g["Black"])]
     if args.tc:
         games = [g for g in games if g.get("TimeControl") == args.tc]
     if args.no_self_play:

@@ -8,6 +8,7 @@
 #   bash tools/calibration.sh nodes    DIR   stockfish on node budgets
 #   bash tools/calibration.sh fit      DIR   the anchors' ratings, the node
 #                                            budgets' and the curve
+#   bash tools/calibration.sh released DIR   the curve as released
 #   bash tools/calibration.sh confirm  DIR   the UCI_Elo levels of the table
 #   bash tools/calibration.sh fast     DIR   the same at 2+0.02
 #   bash tools/calibration.sh rate     DIR   the ratings of confirm and fast
@@ -35,7 +36,8 @@ play() { # PGN TC FIRST_GAME GAMES CANDIDATE[,CANDIDATE...] OPPONENT...
     for o in "$@"; do opponents+=(--opponent "$o"); done
     python3 "$here/gauntlet.py" --engine "$engine" --concurrency "$concurrency" --tc "$tc" \
         --pgn "$dir/$pgn" --first-game "$first" --games "$games" "${candidates[@]}" \
-        "${opponents[@]}"
+        "${opponents[@]}" ||
+        echo "calibration.sh: faults in the games above (the PGN says which); going on" >&2
 }
 
 # The internal levels measured and their opponents (about 200 games a level
@@ -84,37 +86,60 @@ nodes)
     ;;
 fast)
     # The levels of the table at 2+0.02 against the players on a node
-    # budget: their strength is what it was at 10+0.1, so a level's rating
-    # moves only if its own play changes with the clock.
-    play fast.pgn 2+0.02 70000 51 vireo:1400 sf@50 sf@100
-    play fast.pgn 2+0.02 71000 34 vireo:1600 sf@50 sf@100 sf@200
-    play fast.pgn 2+0.02 72000 34 vireo:1800 sf@100 sf@200 sf@400
-    play fast.pgn 2+0.02 73000 34 vireo:2000 sf@200 sf@400 sf@1000
-    play fast.pgn 2+0.02 74000 34 vireo:2250 sf@400 sf@1000 sf@2000
-    play fast.pgn 2+0.02 75000 34 vireo:2500 sf@1000 sf@2000 sf@3000
+    # budget, and the same pairings at 10+0.1: the node budgets play alike
+    # at both, so a level's rating moves only if its own play changes with
+    # the clock (a level whose budget the clock leaves whole plays the same
+    # games at both, move for move).
+    for tc in 2+0.02 10+0.1; do
+        pgn=fast.pgn
+        [ "$tc" = 10+0.1 ] && pgn=fast10.pgn
+        play $pgn $tc 90000 51 vireo:1400 sf@50 sf@100
+        play $pgn $tc 91000 34 vireo:1600 sf@50 sf@100 sf@200
+        play $pgn $tc 92000 34 vireo:1800 sf@100 sf@200 sf@400
+        play $pgn $tc 93000 34 vireo:2000 sf@200 sf@400 sf@1000
+        play $pgn $tc 94000 34 vireo:2250 sf@400 sf@1000 sf@2000
+        play $pgn $tc 95000 34 vireo:2500 sf@1000 sf@2000 sf@3000
+    done
     ;;
 fit)
     # The scale: stockfish's two lowest levels at their makers' ratings and
     # glaurung at its rating list's; every other player measured, games
     # between two levels of one program left out.
-    # The node budgets are rated after, against the anchors as they stand.
+    # The node budgets are rated after (nodes.pgn), against the anchors as
+    # they stand; fast10.pgn, levels against node budgets, stays out too.
     python3 "$here/calibrate.py" --anchors none --anchor "Stockfish 1350=1350" \
         --anchor "Stockfish 1500=1500" --anchor "Glaurung 2.2=2700" --no-self-play \
-        --tc 10+0.1 $(ls "$dir"/*.pgn | grep -v '/nodes\.pgn$')
+        --tc 10+0.1 $(ls "$dir"/*.pgn | grep -v -e '/nodes\.pgn$' -e '/fast10\.pgn$')
     python3 "$here/calibrate.py" --no-self-play --tc 10+0.1 "$dir"/nodes.pgn
     python3 "$here/calibrate.py" --no-self-play --tc 10+0.1 --curve "$dir"/levels.pgn
     ;;
+released)
+    # The curve of search/strength.cpp from the games of tools/calibration
+    # (zcat'd into DIR): every game at 10+0.1, the confirming runs counted
+    # at the internal levels their UCI_Elo values played then.
+    cd "$dir"
+    python3 "$here/calibrate.py" --no-self-play --tc 10+0.1 --curve \
+        --as "confirm.pgn:Vireo 1400=Vireo level 1518" --as "confirm.pgn:Vireo 1600=Vireo level 1949" \
+        --as "confirm.pgn:Vireo 1800=Vireo level 2290" --as "confirm.pgn:Vireo 2000=-" \
+        --as "confirm.pgn:Vireo 2250=-" --as "confirm.pgn:Vireo 2500=Vireo level 2635" \
+        --as "confirm2.pgn:Vireo 2000=Vireo level 2394" --as "confirm2.pgn:Vireo 2250=Vireo level 2467" \
+        --as "confirm3.pgn:Vireo 1400=Vireo level 1518" --as "confirm3.pgn:Vireo 1600=Vireo level 1949" \
+        --as "confirm3.pgn:Vireo 1800=Vireo level 2310" --as "confirm3.pgn:Vireo 2000=Vireo level 2384" \
+        --as "confirm3.pgn:Vireo 2250=Vireo level 2485" --as "confirm3.pgn:Vireo 2500=Vireo level 2629" \
+        levels.pgn levels3.pgn probe.pgn levels4.pgn levels5.pgn confirm.pgn confirm2.pgn confirm3.pgn
+    ;;
 confirm)
-    play confirm.pgn 10+0.1 60000 34 vireo:1400 sf:1350 sf:1400 sf:1500
-    play confirm.pgn 10+0.1 61000 34 vireo:1600 sf:1500 sf:1650 sf:1800
-    play confirm.pgn 10+0.1 62000 34 vireo:1800 sf:1500 sf:1650 sf:1800
-    play confirm.pgn 10+0.1 63000 34 vireo:2000 sf:1650 sf:1800 sf:2000
-    play confirm.pgn 10+0.1 64000 51 vireo:2250 sf:1800 sf:2000
-    play confirm.pgn 10+0.1 65000 34 vireo:2500 sf:2000 sf:2200 glaurung
+    play confirm.pgn 10+0.1 80000 34 vireo:1400 sf:1350 sf:1400 sf:1500
+    play confirm.pgn 10+0.1 81000 34 vireo:1600 sf:1500 sf:1650 sf:1800
+    play confirm.pgn 10+0.1 82000 34 vireo:1800 sf:1500 sf:1650 sf:1800
+    play confirm.pgn 10+0.1 83000 34 vireo:2000 sf:1650 sf:1800 sf:2000
+    play confirm.pgn 10+0.1 84000 51 vireo:2250 sf:1800 sf:2000
+    play confirm.pgn 10+0.1 85000 34 vireo:2500 sf:2000 sf:2200 glaurung
     ;;
 rate)
     python3 "$here/calibrate.py" --tc 10+0.1 "$dir"/confirm.pgn
     python3 "$here/calibrate.py" --tc 2+0.02 "$dir"/fast.pgn
+    python3 "$here/calibrate.py" --tc 10+0.1 "$dir"/fast10.pgn
     ;;
 *)
     echo "calibration.sh: unknown phase $phase" >&2
