@@ -59,6 +59,10 @@ levels() { # TC PGN
     play "$pgn" "$tc" 40000 67 level:2300,level:2400,level:2450 sf:1800 sf:2000 sf:2200
     play "$pgn" "$tc" 41000 5 level:2500,level:2550,level:2600 sf:2000 sf:2200 glaurung
     play "$pgn" "$tc" 44000 40 level:2475,level:2500 sf:1800 sf:2000
+    # Between the two points that UCI_Elo 1600 fell between, after two
+    # confirming runs put it 71 and 106 above its number.
+    play "$pgn" "$tc" 46000 34 level:1840 sf:1500 sf:1650 sf:1800
+    play "$pgn" "$tc" 47000 34 level:1800 sf:1500 sf:1650 sf:1800
 }
 
 case $phase in
@@ -89,16 +93,20 @@ fast)
     # budget, and the same pairings at 10+0.1: the node budgets play alike
     # at both, so a level's rating moves only if its own play changes with
     # the clock (a level whose budget the clock leaves whole plays the same
-    # games at both, move for move).
+    # games at both, move for move). ONLY plays one level, as for confirm.
+    fast_level() { # ELO FIRST_GAME GAMES OPPONENT...
+        [ -z "${ONLY:-}" ] || [ "$ONLY" = "$1" ] || return 0
+        play "$pgn" "$tc" "${@:2:2}" "vireo:$1" "${@:4}"
+    }
     for tc in 2+0.02 10+0.1; do
         pgn=fast.pgn
         [ "$tc" = 10+0.1 ] && pgn=fast10.pgn
-        play $pgn $tc 90000 51 vireo:1400 sf@50 sf@100
-        play $pgn $tc 91000 34 vireo:1600 sf@50 sf@100 sf@200
-        play $pgn $tc 92000 34 vireo:1800 sf@100 sf@200 sf@400
-        play $pgn $tc 93000 34 vireo:2000 sf@200 sf@400 sf@1000
-        play $pgn $tc 94000 34 vireo:2250 sf@400 sf@1000 sf@2000
-        play $pgn $tc 95000 34 vireo:2500 sf@1000 sf@2000 sf@3000
+        fast_level 1400 90000 51 sf@50 sf@100
+        fast_level 1600 91000 34 sf@50 sf@100 sf@200
+        fast_level 1800 92000 34 sf@100 sf@200 sf@400
+        fast_level 2000 93000 34 sf@200 sf@400 sf@1000
+        fast_level 2250 94000 34 sf@400 sf@1000 sf@2000
+        fast_level 2500 95000 34 sf@1000 sf@2000 sf@3000
     done
     ;;
 fit)
@@ -126,15 +134,25 @@ released)
         --as "confirm3.pgn:Vireo 1400=Vireo level 1518" --as "confirm3.pgn:Vireo 1600=Vireo level 1949" \
         --as "confirm3.pgn:Vireo 1800=Vireo level 2310" --as "confirm3.pgn:Vireo 2000=Vireo level 2384" \
         --as "confirm3.pgn:Vireo 2250=Vireo level 2485" --as "confirm3.pgn:Vireo 2500=Vireo level 2629" \
-        levels.pgn levels3.pgn probe.pgn levels4.pgn levels5.pgn confirm.pgn confirm2.pgn confirm3.pgn
+        levels.pgn levels3.pgn probe.pgn levels4.pgn levels5.pgn levels6.pgn confirm.pgn \
+        confirm2.pgn confirm3.pgn
     ;;
 confirm)
-    play confirm.pgn 10+0.1 80000 34 vireo:1400 sf:1350 sf:1400 sf:1500
-    play confirm.pgn 10+0.1 81000 34 vireo:1600 sf:1500 sf:1650 sf:1800
-    play confirm.pgn 10+0.1 82000 34 vireo:1800 sf:1500 sf:1650 sf:1800
-    play confirm.pgn 10+0.1 83000 34 vireo:2000 sf:1650 sf:1800 sf:2000
-    play confirm.pgn 10+0.1 84000 51 vireo:2250 sf:1800 sf:2000
-    play confirm.pgn 10+0.1 85000 34 vireo:2500 sf:2000 sf:2200 glaurung
+    # OFFSET (default 0) moves the game numbers, and so the seeds, for a
+    # further fresh run; ONLY (a UCI_Elo value) plays that level alone.
+    offset=${OFFSET:-0}
+    confirm_level() { # ELO FIRST_GAME GAMES OPPONENT...
+        local elo=$1 first=$2
+        shift 2
+        [ -z "${ONLY:-}" ] || [ "$ONLY" = "$elo" ] || return 0
+        play confirm.pgn 10+0.1 $((first + offset)) "$@"
+    }
+    confirm_level 1400 80000 34 vireo:1400 sf:1350 sf:1400 sf:1500
+    confirm_level 1600 81000 34 vireo:1600 sf:1500 sf:1650 sf:1800
+    confirm_level 1800 82000 34 vireo:1800 sf:1500 sf:1650 sf:1800
+    confirm_level 2000 83000 34 vireo:2000 sf:1650 sf:1800 sf:2000
+    confirm_level 2250 84000 51 vireo:2250 sf:1800 sf:2000
+    confirm_level 2500 85000 34 vireo:2500 sf:2000 sf:2200 glaurung
     ;;
 rate)
     python3 "$here/calibrate.py" --tc 10+0.1 "$dir"/confirm.pgn
