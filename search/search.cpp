@@ -354,7 +354,11 @@ void set_limits() {
     if (strength->limited && (Limits.node_limit == 0 || Limits.node_limit > strength->nodes)) {
         Limits.node_limit = strength->nodes;
     }
-    Limits.time = timing_budget(&Request.clock);
+    search_clock_t clock = Request.clock;
+    if (strength->limited && clock.overhead < StrengthOverheadMin) {
+        clock.overhead = StrengthOverheadMin;
+    }
+    Limits.time = timing_budget(&clock);
     int multipv = Request.multipv;
     if (multipv < 1) multipv = 1;
     if (multipv > MultiPVMax) multipv = MultiPVMax;

@@ -11,9 +11,9 @@ namespace {
 
 // The calibration: the ratings measured for internal levels (tools/
 // calibration.sh: gauntlets at 10+0.1 against stockfish's levels and
-// glaurung, rated on one scale by tools/calibrate.py, the confirming runs'
-// games counted at the levels they played; neighbours that measured in
-// the wrong order pooled into one point). A UCI_Elo value
+// glaurung, rated on one scale by tools/calibrate.py, the confirming runs
+// of earlier curves counted at the levels they played; neighbours that
+// measured in the wrong order pooled into one point). A UCI_Elo value
 // between two points plays the level interpolated between theirs; below
 // the first, the first point's level.
 struct curve_point_t {

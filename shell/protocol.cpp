@@ -323,9 +323,6 @@ void build_request(const go_args_t* args, search_request_t* request) {
     set_clock(args, &request->clock);
     request->strength = strength_from_options();
     const bool limited = request->strength.limited;
-    if (limited && request->clock.overhead < StrengthOverheadMin) {
-        request->clock.overhead = StrengthOverheadMin;
-    }
     // A level searches its own lines (more would spend its budget thinner)
     // and plays its own moves from the first: the book's would be a master's.
     request->multipv = limited ? request->strength.lines : option_get_int("MultiPV");
