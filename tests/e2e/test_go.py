@@ -448,12 +448,15 @@ class InteractionTest(GoTestCase):
         e = self.engine
         e.send(MIDDLEGAME, "go infinite")
         lines = e.read_for(1.5 if not SANITIZE else 3.0)
+        # From one second on: the periodic report and the root moves. A root
+        # move is announced when its search starts, and on a slow (emulated)
+        # machine the one under way at the first second can take a while.
+        if not any(INFO_FORMS[3].match(l) for l in lines):
+            lines += e.expect(INFO_FORMS[3].pattern)[1]
         self.assert_no_reply(lines)
         for line in lines:
             self.assertTrue(any(f.match(line) for f in INFO_FORMS), line)
-        # From one second on: the periodic report and the root moves.
         self.assertTrue(any(INFO_FORMS[4].match(l) for l in lines), lines[-10:])
-        self.assertTrue(any(INFO_FORMS[3].match(l) for l in lines), lines[-10:])
         start = e.send("stop")
         search = e.finish(start)
         self.assertLessEqual(search.elapsed, MARGIN)
