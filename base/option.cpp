@@ -65,13 +65,14 @@ static const char* const OptionAliases[][2] = {
     {"Threads", "Number of Threads"},
 };
 
-// Where the engine holds a number, whatever was set: the readers of the
+// Where the engine holds a number, whatever was set. The readers of the
 // thread count, of MultiPV and of the strength keep to the advised range
-// (an internal level to the top one), the table to at most 1024 MB; the search's and the
-// evaluation's numbers stop where their arithmetic would overflow or leave its range (margins past
-// the whole score scale and reductions past the deepest search, so that nothing changes beyond
-// them; weights and bonuses at a hundred times their defaults and more). Anything else is used as
-// it is.
+// (an internal level to the top one), the table to at most 1024 MB. The
+// search's and the evaluation's numbers stop where their arithmetic would
+// overflow or leave its range: margins past the whole score scale and
+// reductions past the deepest search, so that nothing changes beyond them;
+// weights and bonuses at a hundred times their defaults and more. Anything
+// else is used as it is.
 struct option_limit_t {
     const char* name;
     int least;

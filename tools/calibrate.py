@@ -51,6 +51,7 @@ def read_games(paths):
     (as "File")."""
     games = []
     for path in paths:
+        first = len(games)
         tags = {}
         with open(path) as f:
             for line in f:
@@ -60,9 +61,10 @@ def read_games(paths):
                         games.append(tags)
                         tags = {}
                     tags[m.group(1)] = m.group(2)
-                    tags["File"] = os.path.basename(path)
         if tags:
             games.append(tags)
+        for g in games[first:]:
+            g["File"] = os.path.basename(path)
     return games
 
 

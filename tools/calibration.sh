@@ -40,6 +40,13 @@ play() { # PGN TC FIRST_GAME GAMES CANDIDATE[,CANDIDATE...] OPPONENT...
         echo "calibration.sh: faults in the games above (the PGN says which); going on" >&2
 }
 
+# A UCI_Elo level of the table against its opponents; with ONLY set (a
+# UCI_Elo value) every other level is passed over.
+table_level() { # PGN TC ELO FIRST_GAME GAMES OPPONENT...
+    [ -z "${ONLY:-}" ] || [ "$ONLY" = "$3" ] || return 0
+    play "$1" "$2" "$4" "$5" "vireo:$3" "${@:6}"
+}
+
 # The internal levels measured and their opponents (about 200 games a level
 # up to 2150, 120 above; the README's table says what each one played).
 levels() { # TC PGN
@@ -94,19 +101,15 @@ fast)
     # at both, so a level's rating moves only if its own play changes with
     # the clock (a level whose budget the clock leaves whole plays the same
     # games at both, move for move). ONLY plays one level, as for confirm.
-    fast_level() { # ELO FIRST_GAME GAMES OPPONENT...
-        [ -z "${ONLY:-}" ] || [ "$ONLY" = "$1" ] || return 0
-        play "$pgn" "$tc" "${@:2:2}" "vireo:$1" "${@:4}"
-    }
     for tc in 2+0.02 10+0.1; do
         pgn=fast.pgn
         [ "$tc" = 10+0.1 ] && pgn=fast10.pgn
-        fast_level 1400 90000 51 sf@50 sf@100
-        fast_level 1600 91000 34 sf@50 sf@100 sf@200
-        fast_level 1800 92000 34 sf@100 sf@200 sf@400
-        fast_level 2000 93000 34 sf@200 sf@400 sf@1000
-        fast_level 2250 94000 34 sf@400 sf@1000 sf@2000
-        fast_level 2500 95000 34 sf@1000 sf@2000 sf@3000
+        table_level "$pgn" "$tc" 1400 90000 51 sf@50 sf@100
+        table_level "$pgn" "$tc" 1600 91000 34 sf@50 sf@100 sf@200
+        table_level "$pgn" "$tc" 1800 92000 34 sf@100 sf@200 sf@400
+        table_level "$pgn" "$tc" 2000 93000 34 sf@200 sf@400 sf@1000
+        table_level "$pgn" "$tc" 2250 94000 34 sf@400 sf@1000 sf@2000
+        table_level "$pgn" "$tc" 2500 95000 34 sf@1000 sf@2000 sf@3000
     done
     ;;
 fit)
@@ -141,18 +144,12 @@ confirm)
     # OFFSET (default 0) moves the game numbers, and so the seeds, for a
     # further fresh run; ONLY (a UCI_Elo value) plays that level alone.
     offset=${OFFSET:-0}
-    confirm_level() { # ELO FIRST_GAME GAMES OPPONENT...
-        local elo=$1 first=$2
-        shift 2
-        [ -z "${ONLY:-}" ] || [ "$ONLY" = "$elo" ] || return 0
-        play confirm.pgn 10+0.1 $((first + offset)) "$@"
-    }
-    confirm_level 1400 80000 34 vireo:1400 sf:1350 sf:1400 sf:1500
-    confirm_level 1600 81000 34 vireo:1600 sf:1500 sf:1650 sf:1800
-    confirm_level 1800 82000 34 vireo:1800 sf:1500 sf:1650 sf:1800
-    confirm_level 2000 83000 34 vireo:2000 sf:1650 sf:1800 sf:2000
-    confirm_level 2250 84000 51 vireo:2250 sf:1800 sf:2000
-    confirm_level 2500 85000 34 vireo:2500 sf:2000 sf:2200 glaurung
+    table_level confirm.pgn 10+0.1 1400 $((80000 + offset)) 34 sf:1350 sf:1400 sf:1500
+    table_level confirm.pgn 10+0.1 1600 $((81000 + offset)) 34 sf:1500 sf:1650 sf:1800
+    table_level confirm.pgn 10+0.1 1800 $((82000 + offset)) 34 sf:1500 sf:1650 sf:1800
+    table_level confirm.pgn 10+0.1 2000 $((83000 + offset)) 34 sf:1650 sf:1800 sf:2000
+    table_level confirm.pgn 10+0.1 2250 $((84000 + offset)) 51 sf:1800 sf:2000
+    table_level confirm.pgn 10+0.1 2500 $((85000 + offset)) 34 sf:2000 sf:2200 glaurung
     ;;
 rate)
     python3 "$here/calibrate.py" --tc 10+0.1 "$dir"/confirm.pgn

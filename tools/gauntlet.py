@@ -21,7 +21,7 @@ A PLAYER names a program and its options:
     ethereal         Debian's ethereal-chess 12 at full strength
     NAME=PATH|OPTION=VALUE|...   any UCI program ("{game}" in a value
                      becomes the game's number)
-    PLAYER@N           the same on a budget of N nodes a move ("go nodes N"
+    PLAYER@N         the same on a budget of N nodes a move ("go nodes N"
                      with the clocks): a player whose strength does not
                      depend on the time control as long as the clock does
                      not cut its budget, named "... nodes N" (stockfish

@@ -176,8 +176,9 @@ def play_game(white, black, opening, base, inc, ply_cap=PLY_CAP):
             _, lines, stamp = engine.expect(r"bestmove ", timeout=clock[side] + 30.0)
             elapsed = stamp - start
             longest[side] = max(longest[side], elapsed)
-            if searched_nodes(lines) is not None:
-                nodes[side].append(searched_nodes(lines))
+            searched = searched_nodes(lines)
+            if searched is not None:
+                nodes[side].append(searched)
             move = lines[-1].split()[1]
             if elapsed > clock[side]:
                 own = [l for l in lines if l.startswith("info time ")]

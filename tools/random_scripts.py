@@ -223,8 +223,14 @@ def make_script(seed, number, options):
 def list_options(engine):
     """(name, kind, least, most, choices) of every option the engine lists."""
     out = subprocess.run([engine], input=b"uci\nquit\n", capture_output=True, timeout=60).stdout
+    return parse_options(out.decode("utf-8", "replace").splitlines())
+
+
+def parse_options(lines):
+    """(name, kind, least, most, choices) of every option line of a `uci`
+    reply."""
     options = []
-    for line in out.decode("utf-8", "replace").splitlines():
+    for line in lines:
         if not line.startswith("option name "):
             continue
         rest = line[len("option name "):]

@@ -6,7 +6,6 @@ iteration finish, so that their reply is a searched move."""
 
 import concurrent.futures
 import os
-import re
 import sys
 import tempfile
 import time
@@ -40,17 +39,12 @@ EXPLOSIVE = ("Quiescence Check Plies", "4096")
 MIDDLEGAME = ("position fen r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R "
               "w KQkq - 4 4")
 
-SPIN = re.compile(r"option name (.+) type spin default \S+ min (-?\d+) max (-?\d+)$")
-
 
 def spin_options(e):
     """{name: (least, most)} of every spin option the engine lists."""
-    options = {}
-    for line in e.uci():
-        match = SPIN.match(line)
-        if match:
-            options[match.group(1)] = (int(match.group(2)), int(match.group(3)))
-    return options
+    return {name: (least, most)
+            for name, kind, least, most, _ in random_scripts.parse_options(e.uci())
+            if kind == "spin"}
 
 
 class StopTestCase(EngineTestCase):
