@@ -116,7 +116,12 @@ void play(board_t* board, const std::vector<std::string>& moves) {
     }
 }
 
-std::string data_path(const std::string& name) { return std::string(VIREO_TEST_DATA) + "/" + name; }
+std::string data_path(const std::string& name) {
+    std::string path = VIREO_TEST_DATA; // appended, not chained: see report_test.cpp
+    path += '/';
+    path += name;
+    return path;
+}
 
 std::string shared_data_path(const std::string& name) {
     const std::string folder = VIREO_SHARED_DATA;

@@ -90,8 +90,17 @@ class ReportTest : public ::testing::Test {
 
     static std::string line(int number, int depth, const std::string& score,
                             const std::string& pv) {
-        return "info multipv " + std::to_string(number) + " depth " + std::to_string(depth) +
-               " seldepth 9 score " + score + " time 1500 nodes 4321 pv " + pv;
+        // Appended piece by piece: GCC 12 takes a chain of + on temporaries
+        // for an overrun (-Warray-bounds, -Wrestrict) in optimised builds.
+        std::string text = "info multipv ";
+        text += std::to_string(number);
+        text += " depth ";
+        text += std::to_string(depth);
+        text += " seldepth 9 score ";
+        text += score;
+        text += " time 1500 nodes 4321 pv ";
+        text += pv;
+        return text;
     }
 
     int multipv_last = 0; // the last line of an iteration

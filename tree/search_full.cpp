@@ -438,7 +438,7 @@ void count_tablebase_hit(worker_t* worker) {
 // beyond it and is kept for tablebase_settle.
 bool tablebase_cutoff(const board_t* board, int* alpha, int* beta, int depth, int height,
                       int node_type, worker_t* worker, int* value, tablebase_kept_t* kept) {
-    kept->kept = false;
+    *kept = {};
     int tb_value;
     tablebase_bound_t bound;
     if (!tablebase_probe(board, depth, height, &tb_value, &bound)) return false;
