@@ -129,13 +129,12 @@ bool searched_now(int move) {
     return false;
 }
 
-// The lines to show, best first: every line of this iteration searched so
-// far, then the last iteration's lines of the other moves, each part in the
+// The lines to show, best first: this iteration's lines searched so far,
+// then the last iteration's lines of the other moves, each part in the
 // order of its values (an equal value after the earlier line). A root move
-// is shown once, with the line of its deepest search; the lines of this
-// iteration come first because they are the newer knowledge: the line in
-// search may fall below an older line of another move, and the older
-// line's value is not worth more for being higher. Returns their number.
+// is shown once, with its deepest line. A line of this iteration goes
+// before every older one, whose value, however high, the deeper search
+// may already have refuted. Returns their number.
 int collect_shown(int wanted) {
     int count = 0;
     for (int k = 0; k < SearchedCount && count < wanted; k++) Shown[count++] = Searched[k];

@@ -9,8 +9,9 @@ x11-utils, imagemagick, openbox; apt-get --no-install-recommends, with sudo
 when not root) and builds build/release/vireo_x64 when no engine is named and
 it is not there. scid starts in a private home with the engine first in its
 engine list, set up as a user would leave it in the options dialog: Hash 64,
-"Number of Threads" 1 and Threads 4 (scid sends both, in the order of the
-engine's listing, at every start), MultiPV 3. F2 starts the analysis; after
+"Number of Threads" 4 and Threads left at 1 (scid sends both, in the order
+of the engine's listing, at every start: the later line must not undo the
+field the user changed), MultiPV 3. F2 starts the analysis; after
 N seconds (default 8) a screenshot of the screen is taken (default
 build/scid/scid.png, for a person to look at), the engine's threads are
 counted and everything is closed again. The checks, on scid's log of the
@@ -38,6 +39,9 @@ import tempfile
 import time
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
+sys.path.insert(0, str(ROOT / "tests" / "e2e"))
+from engine import parse_info, score_key  # noqa: E402
+
 PACKAGES = ["scid", "scid-data", "xvfb", "xdotool", "x11-utils", "imagemagick", "openbox"]
 PROGRAMS = ["/usr/games/scid", "Xvfb", "xdotool", "xdpyinfo", "import", "openbox"]
 MIDDLEGAME = "r1bq1rk1/ppp1nppp/4n3/3p3Q/3P4/1BP1B3/PP1N2PP/R4RK1 w - - 1 16"
@@ -53,7 +57,7 @@ ENGINES_DAT = """engine {{
   Time 0
   URL  {{}}
   UCI 1
-  UCIoptions {{{{Hash 64}} {{{{Number of Threads}} 1}} {{Threads {threads}}} {{MultiPV {lines}}}}}
+  UCIoptions {{{{Hash 64}} {{{{Number of Threads}} {threads}}} {{Threads 1}} {{MultiPV {lines}}}}}
 }}
 """
 
@@ -78,7 +82,7 @@ def install():
 
 def free_display():
     for n in range(77, 200):
-        if not os.path.exists("/tmp/.X11-unix/X%d" % n) and not os.path.exists("/tmp/.X%d-lock" % n):
+        if not any(os.path.exists(f % n) for f in ("/tmp/.X11-unix/X%d", "/tmp/.X%d-lock")):
             return ":%d" % n
     raise CannotRun("no free X display number")
 
@@ -211,33 +215,6 @@ def run_scid(engine, seconds, shot):
         shutil.rmtree(home, ignore_errors=True)
 
 
-INFO_INT = ("depth", "seldepth", "multipv", "time", "nodes", "nps", "hashfull", "tbhits",
-            "cpuload", "currmovenumber")
-
-
-def parse_info(line):
-    words = line.split()
-    info, i = {}, 1
-    while i < len(words):
-        key = words[i]
-        if key in INFO_INT:
-            info[key] = int(words[i + 1])
-            i += 2
-        elif key == "score":
-            n = int(words[i + 2])
-            info["value"] = n if words[i + 1] == "cp" else (100000 - n if n > 0 else -100000 - n)
-            i += 3
-        elif key in ("lowerbound", "upperbound"):
-            info["bound"] = key
-            i += 1
-        elif key == "pv":
-            info["pv"] = words[i + 1:]
-            break
-        else:
-            i += 2 if key == "currmove" else len(words)
-    return info
-
-
 def engine_lines(log):
     """What the engine wrote and what scid sent it, from scid's log."""
     wrote, sent = [], []
@@ -272,8 +249,9 @@ def checks(log, threads):
     results.append(("nps is nodes over time, never 0 (%d lines)" % len(with_nps),
                     with_nps and not wrong, str(wrong[:2])))
     fills = [i["hashfull"] for i in infos if "hashfull" in i]
-    results.append(("hashfull at most 1000 (%d lines, highest %s)" % (len(fills), max(fills or [0])),
-                    fills and max(fills) <= 1000, ""))
+    highest = max(fills or [0])
+    results.append(("hashfull at most 1000 (%d lines, highest %d)" % (len(fills), highest),
+                    fills and highest <= 1000, ""))
     multipv = [i for i in infos if "multipv" in i]
     batches = [multipv[k:k + LINES] for k in range(0, len(multipv), LINES)]
     bad = []
@@ -283,7 +261,7 @@ def checks(log, threads):
               and len({l["pv"][0] for l in batch}) == LINES
               and depths == sorted(depths, reverse=True))
         for depth in set(depths):
-            values = [l["value"] for l in batch if l["depth"] == depth]
+            values = [score_key(l["score"]) for l in batch if l["depth"] == depth]
             ok = ok and values == sorted(values, reverse=True)
         if not ok:
             bad.append(batch)

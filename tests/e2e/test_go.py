@@ -578,12 +578,12 @@ class InteractionTest(GoTestCase):
 
 class MultiPVTest(GoTestCase):
 
-    def blocks(self, search, size):
+    def blocks(self, search, size, completed=True):
         """The multipv lines, checked to come in complete reports of `size`
         lines with distinct moves. In a report the lines already searched in
         the current iteration come first, then the previous iteration's
         lines of the other moves, each part sorted by score. The last report
-        of a completed search is all of one iteration."""
+        of a `completed` search is all of one iteration."""
         lines = search.multipv()
         self.assertTrue(lines)
         self.assertEqual([l["multipv"] for l in lines],
@@ -597,9 +597,9 @@ class MultiPVTest(GoTestCase):
                 scores = [score_key(l["score"]) for l in block if l["depth"] == depth]
                 self.assertEqual(scores, sorted(scores, reverse=True), block)
             self.assertEqual(len({l["pv"][0] for l in block}), size, block)
-        last = blocks[-1]
-        self.assertEqual(len({l["depth"] for l in last}), 1, last)
-        self.assertEqual(len({l["pv"][0] for l in last}), size, last)
+        if completed:
+            last = blocks[-1]
+            self.assertEqual(len({l["depth"] for l in last}), 1, last)
         return blocks
 
     def test_multipv_3(self):
@@ -618,7 +618,8 @@ class MultiPVTest(GoTestCase):
         e = self.engine
         e.setoption("MultiPV", "3")
         e.setoption("Threads", "4")
-        blocks = self.blocks(e.go("movetime 5000", MIDDLEGAME, timeout=TIMEOUT * 2), 3)
+        search = e.go("movetime 5000", MIDDLEGAME, timeout=TIMEOUT * 2)
+        blocks = self.blocks(search, 3, completed=False)
         self.assertTrue([b for b in blocks if len({l["depth"] for l in b}) == 2])
 
     def test_multipv_limits(self):
