@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board/list.h"
@@ -86,6 +87,16 @@ class ReportTest : public ::testing::Test {
         report_best_line(main, multipv_last);
         timing_best_changed(&main->root, &main->best[k]);
         return capture.lines();
+    }
+
+    // The first iteration of MultiPV 3: one line of one move for each of
+    // the three (value, move) given, reported in turn.
+    void first_iteration(const std::vector<std::pair<int, std::string>>& lines) {
+        multipv_last = 2;
+        for (int k = 0; k < 3; k++) {
+            set_line(0, k, lines[k].first, 3, 1, {lines[k].second});
+            report(k);
+        }
     }
 
     static std::string line(int number, int depth, const std::string& score,
@@ -215,13 +226,7 @@ TEST_F(ReportTest, SeveralLinesAreSortedAndPrintedTogether) {
 // A move that changes lines between iterations is shown once, with its
 // deeper line; the move it displaced from line 0 keeps its older line.
 TEST_F(ReportTest, MoveIsShownOnceWithItsDeepestLine) {
-    multipv_last = 2;
-    set_line(0, 0, 50, 3, 1, {"e2e4"});
-    report(0);
-    set_line(0, 1, 40, 3, 1, {"d2d4"});
-    report(1);
-    set_line(0, 2, 30, 3, 1, {"g1f3"});
-    report(2);
+    first_iteration({{50, "e2e4"}, {40, "d2d4"}, {30, "g1f3"}});
     set_line(0, 0, 45, 3, 2, {"d2d4", "d7d5"});
     EXPECT_EQ(report(0), (std::vector<std::string>{
                              line(1, 2, "cp 45", "d2d4 d7d5"),
@@ -237,12 +242,7 @@ TEST_F(ReportTest, MoveIsShownOnceWithItsDeepestLine) {
 }
 
 TEST_F(ReportTest, EqualValuesKeepTheEarlierLineFirst) {
-    multipv_last = 2;
-    set_line(0, 0, 30, 3, 1, {"e2e4"});
-    report(0);
-    set_line(0, 1, 30, 3, 1, {"d2d4"});
-    report(1);
-    set_line(0, 2, 30, 3, 1, {"c2c4"});
+    first_iteration({{30, "e2e4"}, {30, "d2d4"}, {30, "c2c4"}});
     EXPECT_EQ(report(2), (std::vector<std::string>{
                              line(1, 1, "cp 30", "e2e4"),
                              line(2, 1, "cp 30", "d2d4"),
@@ -251,13 +251,7 @@ TEST_F(ReportTest, EqualValuesKeepTheEarlierLineFirst) {
 }
 
 TEST_F(ReportTest, ImprovingLineReplacesItsOwnEarlierRecord) {
-    multipv_last = 2;
-    set_line(0, 0, 50, 3, 1, {"e2e4"});
-    report(0);
-    set_line(0, 1, 80, 3, 1, {"d2d4"});
-    report(1);
-    set_line(0, 2, 60, 3, 1, {"g1f3"});
-    report(2);
+    first_iteration({{50, "e2e4"}, {80, "d2d4"}, {60, "g1f3"}});
     // Line 2 improves during the same iteration, past line 0: its earlier
     // record goes, every other line stays.
     set_line(0, 2, 70, 3, 1, {"c2c4"});
