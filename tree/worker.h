@@ -140,7 +140,7 @@ inline double worker_time(const worker_t* worker) {
 inline double worker_cpu_usage(const worker_t* worker) {
     return worker->current.cpu_usage.load(std::memory_order_relaxed);
 }
-// Brings them up to date from the thread's timer and node count.
+// Brings them up to date from the thread's timer.
 void worker_update_figures(worker_t* worker);
 
 // Counts a node and calls the periodic check every poll_interval nodes.
