@@ -60,9 +60,18 @@ option_t Option[] = {
     {nullptr, false, nullptr, nullptr, nullptr, nullptr},
 };
 
-// Pairs of names for one setting: setting either sets both.
-static const char* const OptionAliases[][2] = {
-    {"Threads", "Number of Threads"},
+// Two listings of one setting. Each keeps the value last sent to it, and
+// the setting is the value of the one whose own value changed last: a GUI
+// that sends every option as it starts the engine, in the order of the
+// listing, sends both, and the one its user changed must win whichever
+// comes first. A value sent again changes nothing.
+struct option_alias_t {
+    const char* names[2];
+    int in_force; // the index of the listing whose value the setting is
+};
+
+static option_alias_t OptionAliases[] = {
+    {{"Number of Threads", "Threads"}, 0},
 };
 
 // Where the engine holds a number, whatever was set. The readers of the
@@ -138,6 +147,7 @@ void option_init() {
     for (option_t* opt = Option; opt->name != nullptr; opt++) {
         my_string_set(&opt->value, opt->default_text);
     }
+    for (option_alias_t& alias : OptionAliases) alias.in_force = 0;
 }
 
 void option_list() {
@@ -157,12 +167,11 @@ void option_list() {
 bool option_set(const char name[], const char value[]) {
     option_t* opt = option_find(name);
     if (opt == nullptr) return false;
+    const bool changed = !my_string_equal(opt->value, value);
     my_string_set(&opt->value, value);
-    for (const auto& alias : OptionAliases) {
+    for (option_alias_t& alias : OptionAliases) {
         for (int i = 0; i < 2; i++) {
-            if (my_string_equal(name, alias[i])) {
-                my_string_set(&option_find(alias[1 - i])->value, opt->value);
-            }
+            if (changed && my_string_equal(name, alias.names[i])) alias.in_force = i;
         }
     }
     return true;
@@ -188,6 +197,11 @@ void option_note_range(const char name[]) {
 }
 
 const char* option_get(const char name[]) {
+    for (const option_alias_t& alias : OptionAliases) {
+        if (my_string_equal(name, alias.names[0]) || my_string_equal(name, alias.names[1])) {
+            name = alias.names[alias.in_force];
+        }
+    }
     const option_t* opt = option_find(name);
     if (opt == nullptr) my_fatal("option_get(): unknown option \"%s\"\n", name);
     return opt->value;

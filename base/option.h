@@ -18,6 +18,9 @@ bool option_set(const char name[], const char value[]);
 // After a set: one info line when the number of a spin option lies outside
 // its advised range, saying what the engine makes of it.
 void option_note_range(const char name[]);
+// The current value; of a setting with two listings ("Threads" and
+// "Number of Threads"), the value of the listing changed last, by either
+// name.
 const char* option_get(const char name[]);
 const char* option_get_string(const char name[]);
 // The number, as far as the engine takes it (option.cpp's limits).

@@ -20,14 +20,22 @@ namespace {
 constexpr double ReportInterval = 1.0;
 constexpr double RootMoveDelay = 1.0;
 
-search_multipv_t Lines[MultiPVMax];
+// Thread 0's lines by line number: this iteration's as far as it has
+// searched them, and all of the last iteration's. What the controller is
+// shown is made of both (collect_shown), best first.
+search_multipv_t Searched[MultiPVMax];
+int SearchedCount;
+search_multipv_t Previous[MultiPVMax];
+int PreviousCount;
+search_multipv_t Shown[MultiPVMax];
 
 // The moves of the first line last shown to the controller, to tell whether
 // the reply needs a line of its own.
 char FirstLineShown[PvStringSize];
 
 // What a report says of the search so far: the main thread's time and
-// processor load, the nodes and speed of all threads.
+// processor load, the nodes of all threads and their speed over that time
+// (from the first moment on: a GUI shows it as the engine's speed).
 struct figures_t {
     double time_ms;
     int64_t nodes;
@@ -35,21 +43,10 @@ struct figures_t {
     double cpuload; // per mille
 };
 
-figures_t figures_of(const worker_t workers[], int count) {
-    figures_t figures = {worker_time(&workers[0]) * 1000.0, 0, 0.0,
-                         worker_cpu_usage(&workers[0]) * 1000.0};
-    for (int t = 0; t < count; t++) {
-        figures.nodes += worker_nodes(&workers[t]);
-        figures.nps += worker_speed(&workers[t]);
-    }
-    return figures;
-}
-
-// The once-a-second figures read only the main thread's and count every
-// thread as searching as fast.
-figures_t estimated_figures(const worker_t workers[], int count) {
-    const worker_t* main = &workers[0];
-    return {worker_time(main) * 1000.0, worker_nodes(main) * count, worker_speed(main) * count,
+figures_t figures_of(const worker_t* main) {
+    const double time = worker_time(main);
+    const int64_t nodes = search_total_nodes();
+    return {time * 1000.0, nodes, time > 0.0 ? static_cast<double>(nodes) / time : 0.0,
             worker_cpu_usage(main) * 1000.0};
 }
 
@@ -90,45 +87,86 @@ const char* bound_text(int bound) {
     }
 }
 
-void record_line(const worker_t* main, int line) {
-    const search_best_t* best = &main->best[line];
-    const int value = shown_value(main, best);
-    search_multipv_t entry;
-    entry.mate = value_to_mate(value);
-    entry.depth = best->depth;
-    entry.max_height = main->current.max_height;
-    entry.value = value;
-    entry.time_ms = worker_time(main) * 1000.0;
-    entry.nodes = worker_nodes(main);
-    pv_to_string(best->pv, entry.pv_text, sizeof(entry.pv_text));
-
-    // Lines are kept sorted by value; a line equal to an earlier one goes
-    // after it, and positions after `line` still hold the last iteration.
-    int pos = line;
-    if (line != 0) {
-        for (int j = 0; j < line; j++) {
-            if (Lines[j].value < value) {
-                pos = j;
-                break;
-            }
-        }
-        for (int j = line; j > pos; j--) Lines[j] = Lines[j - 1];
-    }
-    Lines[pos] = entry;
+// The text of the moves of a line that its search has established: the
+// whole of an exact line; of a line that failed low its root move and the
+// reply that refuted it; of one that failed high the root move alone.
+// Beyond them the search only compared bounds, and the moves it kept there
+// were never searched as a line.
+void line_text(const search_best_t* best, char text[]) {
+    const int known = best->bound == BoundUpper ? 2 : best->bound == BoundLower ? 1 : PvSize - 1;
+    uint16_t pv[PvSize];
+    int length = 0;
+    for (; length < known && best->pv[length] != NoMove; length++) pv[length] = best->pv[length];
+    pv[length] = NoMove;
+    pv_to_string(pv, text, PvStringSize);
 }
 
-void print_lines(int bound, int multipv_last) {
-    const char* bound_words = bound_text(bound);
-    if (bound_words == nullptr) return;
-    for (int i = 0; i <= multipv_last; i++) {
-        const search_multipv_t* pv = &Lines[i];
+// A new iteration starts with its line 0: the lines of the last one become
+// the previous lines.
+void record_line(const worker_t* main, int line) {
+    const search_best_t* best = &main->best[line];
+    if (line == 0 && best->depth != Searched[0].depth) {
+        memcpy(Previous, Searched, sizeof(Previous));
+        PreviousCount = SearchedCount;
+        SearchedCount = 0;
+    }
+    search_multipv_t* entry = &Searched[line];
+    const int value = shown_value(main, best);
+    entry->move = best->move;
+    entry->mate = value_to_mate(value);
+    entry->depth = best->depth;
+    entry->max_height = main->current.max_height;
+    entry->value = value;
+    entry->bound = best->bound;
+    line_text(best, entry->pv_text);
+    if (line >= SearchedCount) SearchedCount = line + 1;
+}
+
+bool searched_now(int move) {
+    for (int k = 0; k < SearchedCount; k++) {
+        if (Searched[k].move == move) return true;
+    }
+    return false;
+}
+
+// The lines to show, best first: this iteration's lines searched so far,
+// then the last iteration's lines of the other moves, each part in the
+// order of its values (an equal value after the earlier line). A root move
+// is shown once, with its deepest line. A line of this iteration goes
+// before every older one, whose value, however high, the deeper search
+// may already have refuted. Returns their number.
+int collect_shown(int wanted) {
+    int count = 0;
+    for (int k = 0; k < SearchedCount && count < wanted; k++) Shown[count++] = Searched[k];
+    for (int k = 0; k < PreviousCount && count < wanted; k++) {
+        if (!searched_now(Previous[k].move)) Shown[count++] = Previous[k];
+    }
+    for (int i = 1; i < count; i++) {
+        const search_multipv_t entry = Shown[i];
+        int j = i;
+        for (; j > 0 && Shown[j - 1].depth == entry.depth && Shown[j - 1].value < entry.value;
+             j--) {
+            Shown[j] = Shown[j - 1];
+        }
+        Shown[j] = entry;
+    }
+    return count;
+}
+
+// Every line of a batch carries the figures of the moment it is sent: a
+// GUI takes the last line's as the search's.
+void print_lines(const figures_t* figures, int count) {
+    for (int i = 0; i < count; i++) {
+        const search_multipv_t* pv = &Shown[i];
+        const char* bound_words = bound_text(pv->bound);
+        if (bound_words == nullptr) continue;
         const bool mate = pv->mate != 0;
         send("info multipv %d depth %d seldepth %d score %s %d%s time %.0f nodes %lld%s pv %s",
              i + 1, pv->depth, pv->max_height, mate ? "mate" : "cp", mate ? pv->mate : pv->value,
-             bound_words, pv->time_ms, static_cast<long long>(pv->nodes), tbhits_text(),
+             bound_words, figures->time_ms, static_cast<long long>(figures->nodes), tbhits_text(),
              pv->pv_text);
+        if (i == 0) memcpy(FirstLineShown, pv->pv_text, sizeof(FirstLineShown));
     }
-    memcpy(FirstLineShown, Lines[0].pv_text, sizeof(FirstLineShown));
 }
 
 // The deepest result wins, then the higher value, then the lower thread.
@@ -151,7 +189,7 @@ const worker_t* chosen_thread(const worker_t workers[], int count) {
 void send_final_line(const worker_t* chosen, const figures_t* figures) {
     const search_best_t* best = &chosen->best[0];
     char pv_text[PvStringSize];
-    pv_to_string(best->pv, pv_text, sizeof(pv_text));
+    line_text(best, pv_text);
     if (strcmp(pv_text, FirstLineShown) == 0) return;
     const char* bound_words = bound_text(best->bound);
     const int value = shown_value(chosen, best);
@@ -197,23 +235,26 @@ void send_without_result(const worker_t* main, const board_t* root, const figure
 } // namespace
 
 void report_clear() {
-    for (search_multipv_t& line : Lines) {
-        line.mate = line.depth = line.max_height = line.value = 0;
-        line.time_ms = 0.0;
-        line.nodes = 0;
-        line.pv_text[0] = '\0';
+    for (search_multipv_t* lines : {Searched, Previous, Shown}) {
+        for (int k = 0; k < MultiPVMax; k++) {
+            search_multipv_t* line = &lines[k];
+            line->move = NoMove;
+            line->mate = line->depth = line->max_height = line->value = line->bound = 0;
+            line->pv_text[0] = '\0';
+        }
     }
+    SearchedCount = PreviousCount = 0;
     FirstLineShown[0] = '\0';
 }
 
-const search_multipv_t* report_lines() { return Lines; }
+const search_multipv_t* report_lines() { return Shown; }
 
 void report_depth(int depth) { send("info depth %d", depth); }
 
-void report_iteration(int depth, const worker_t workers[], int count) {
-    const figures_t figures = figures_of(workers, count);
+void report_iteration(int depth, const worker_t* main) {
+    const figures_t figures = figures_of(main);
     send("info depth %d seldepth %d time %.0f nodes %lld nps %.0f%s", depth,
-         workers[0].current.max_height, figures.time_ms, static_cast<long long>(figures.nodes),
+         main->current.max_height, figures.time_ms, static_cast<long long>(figures.nodes),
          figures.nps, tbhits_text());
 }
 
@@ -222,7 +263,7 @@ void report_periodic(worker_t workers[], int count) {
     const double time = worker_time(&workers[0]);
     if (time < info->last_report_time + ReportInterval) return;
     info->last_report_time = time;
-    const figures_t figures = estimated_figures(workers, count);
+    const figures_t figures = figures_of(&workers[0]);
     send_figures(&figures);
     send_hashfull(workers, count);
 }
@@ -239,12 +280,13 @@ void report_best_line(const worker_t* main, int multipv_last) {
     const search_best_t* best = &main->best[line];
     record_line(main, line);
     if (best->depth > 1 || (best->depth == 1 && line == multipv_last)) {
-        print_lines(best->bound, multipv_last);
+        const figures_t figures = figures_of(main);
+        print_lines(&figures, collect_shown(multipv_last + 1));
     }
 }
 
 void report_reply(const worker_t workers[], int count, const board_t* root) {
-    const figures_t figures = figures_of(workers, count);
+    const figures_t figures = figures_of(&workers[0]);
     send_figures(&figures);
     send_hashfull(workers, count);
     const worker_t* chosen = chosen_thread(workers, count);

@@ -10,33 +10,35 @@
 #include "board/pv.h"
 #include "tree/worker.h"
 
-// One line of the MultiPV report, as the main thread last recorded it.
+// One line of the MultiPV report, as the main thread last recorded it: its
+// root move, value and bound, the depth it was searched to, and the moves
+// of it that the search established.
 struct search_multipv_t {
+    int move;
     int mate;
     int depth;
     int max_height;
     int value;
-    double time_ms;
-    int64_t nodes;
+    int bound;
     char pv_text[PvStringSize];
 };
 
 // Before a search: no line recorded or shown yet.
 void report_clear();
-// The lines recorded so far, best first.
+// The lines last shown, best first.
 const search_multipv_t* report_lines();
 
 // "info depth N" as an iteration starts, and the figures as it ends.
 void report_depth(int depth);
-void report_iteration(int depth, const worker_t workers[], int count);
+void report_iteration(int depth, const worker_t* main);
 // The figures and "info hashfull", at most once a second (the periodic
 // check of the main thread, workers[0], asks).
 void report_periodic(worker_t workers[], int count);
 // The root move the main thread starts, once the search is a second old.
 void report_root_move(const worker_t* main);
-// A new best line of the main thread: recorded in its place among the
-// lines (sorted by value), and the lines printed once all of this
-// iteration's exist (line multipv_last is the last).
+// A new best line of the main thread: recorded as its line's, and the
+// lines printed, best first, once all of the first iteration's exist (line
+// multipv_last is the last).
 void report_best_line(const worker_t* main, int multipv_last);
 // The closing report: the figures, "info hashfull", the reply's line if it
 // was not the last one shown, and "bestmove" (with its ponder move). The

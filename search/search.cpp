@@ -196,7 +196,7 @@ void iterate_main(worker_t* main) {
             if (line == 0) report_depth(depth);
             search_line(main, depth, &window);
             worker_update_figures(main);
-            if (line == Limits.multipv_last) report_iteration(depth, Workers, ThreadCount);
+            if (line == Limits.multipv_last) report_iteration(depth, main);
             main->info.can_stop = true;
             timing_line_done(root, depth, main->best[0].value);
             if (limit_after_line(main, depth, line)) root->limit_reached = true;

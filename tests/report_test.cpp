@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board/list.h"
@@ -88,6 +89,16 @@ class ReportTest : public ::testing::Test {
         return capture.lines();
     }
 
+    // The first iteration of MultiPV 3: one line of one move for each of
+    // the three (value, move) given, reported in turn.
+    void first_iteration(const std::vector<std::pair<int, std::string>>& lines) {
+        multipv_last = 2;
+        for (int k = 0; k < 3; k++) {
+            set_line(0, k, lines[k].first, 3, 1, {lines[k].second});
+            report(k);
+        }
+    }
+
     static std::string line(int number, int depth, const std::string& score,
                             const std::string& pv) {
         // Appended piece by piece: GCC 12 takes a chain of + on temporaries
@@ -106,30 +117,36 @@ class ReportTest : public ::testing::Test {
     int multipv_last = 0; // the last line of an iteration
 };
 
+// A bound line shows the moves its search established: the root move and
+// its refutation after a fail low, the root move alone after a fail high.
 TEST_F(ReportTest, LineTextForEachBoundAndScoreKind) {
+    const char* const exact = "e2e4 e7e5 g1f3";
+    const char* const refuted = "e2e4 e7e5";
+    const char* const root_move = "e2e4";
     struct {
         int value;
         int bound;
         const char* score; // nullptr: nothing printed
         int mate;
+        const char* pv;
     } const cases[] = {
-        {35, 3, "cp 35", 0},
-        {35, 2, "cp 35 lowerbound", 0},
-        {-120, 1, "cp -120 upperbound", 0},
-        {0, 3, "cp 0", 0},
-        {29744, 3, "cp 29744", 0},
-        {-29744, 2, "cp -29744 lowerbound", 0},
-        {29999, 3, "mate 1", 1},
-        {29998, 2, "mate 1 lowerbound", 1},
-        {29997, 1, "mate 2 upperbound", 2},
-        {29745, 3, "mate 128", 128},
-        {-29998, 3, "mate -1", -1},
-        {-29996, 2, "mate -2 lowerbound", -2},
-        {-29995, 1, "mate -2 upperbound", -2},
-        {-29745, 3, "mate -127", -127},
-        {35, 0, nullptr, 0},
-        {29997, 0, nullptr, 2},
-        {35, 4, nullptr, 0},
+        {35, 3, "cp 35", 0, exact},
+        {35, 2, "cp 35 lowerbound", 0, root_move},
+        {-120, 1, "cp -120 upperbound", 0, refuted},
+        {0, 3, "cp 0", 0, exact},
+        {29744, 3, "cp 29744", 0, exact},
+        {-29744, 2, "cp -29744 lowerbound", 0, root_move},
+        {29999, 3, "mate 1", 1, exact},
+        {29998, 2, "mate 1 lowerbound", 1, root_move},
+        {29997, 1, "mate 2 upperbound", 2, refuted},
+        {29745, 3, "mate 128", 128, exact},
+        {-29998, 3, "mate -1", -1, exact},
+        {-29996, 2, "mate -2 lowerbound", -2, root_move},
+        {-29995, 1, "mate -2 upperbound", -2, refuted},
+        {-29745, 3, "mate -127", -127, exact},
+        {35, 0, nullptr, 0, exact},
+        {29997, 0, nullptr, 2, exact},
+        {35, 4, nullptr, 0, exact},
     };
     multipv_last = 0;
     for (const auto& c : cases) {
@@ -139,17 +156,16 @@ TEST_F(ReportTest, LineTextForEachBoundAndScoreKind) {
         if (c.score == nullptr) {
             EXPECT_TRUE(lines.empty()) << lines[0];
         } else {
-            EXPECT_EQ(lines, std::vector<std::string>{line(1, 3, c.score, "e2e4 e7e5 g1f3")});
+            EXPECT_EQ(lines, std::vector<std::string>{line(1, 3, c.score, c.pv)});
         }
         // The record is kept whether or not a line was printed.
         const search_multipv_t& record = report_lines()[0];
         EXPECT_EQ(record.mate, c.mate);
         EXPECT_EQ(record.value, c.value);
+        EXPECT_EQ(record.bound, c.bound);
         EXPECT_EQ(record.depth, 3);
         EXPECT_EQ(record.max_height, 9);
-        EXPECT_EQ(record.time_ms, 1500.0);
-        EXPECT_EQ(record.nodes, 4321);
-        EXPECT_STREQ(record.pv_text, "e2e4 e7e5 g1f3");
+        EXPECT_STREQ(record.pv_text, c.pv);
     }
 }
 
@@ -161,9 +177,10 @@ TEST_F(ReportTest, SingleLineAtDepthOneIsPrintedAtEachImprovement) {
     EXPECT_EQ(report(0), std::vector<std::string>{line(1, 1, "cp 40", "e2e4")});
 }
 
-// Three lines: at depth 1 nothing is shown before the third exists; the
-// records stay sorted by value, and later depths show all three each time
-// with the bound of the line just updated.
+// Three lines: at depth 1 nothing is shown before the third exists. Later
+// every update shows three lines: this iteration's so far, sorted by value,
+// then the last iteration's lines of the other moves; each line with its
+// own depth and bound.
 TEST_F(ReportTest, SeveralLinesAreSortedAndPrintedTogether) {
     multipv_last = 2;
     set_line(0, 0, 50, 3, 1, {"e2e4", "e7e5"});
@@ -177,45 +194,55 @@ TEST_F(ReportTest, SeveralLinesAreSortedAndPrintedTogether) {
                              line(3, 1, "cp 50", "e2e4 e7e5"),
                          }));
 
-    // Line 0 always takes the first place; the places after it still show
-    // the previous iteration.
+    // The line in search comes first, though an older line of another move
+    // has a higher value.
     set_line(0, 0, 70, 3, 2, {"e2e4", "c7c5"});
     EXPECT_EQ(report(0), (std::vector<std::string>{
                              line(1, 2, "cp 70", "e2e4 c7c5"),
-                             line(2, 1, "cp 60", "g1f3 g8f6"),
-                             line(3, 1, "cp 50", "e2e4 e7e5"),
+                             line(2, 1, "cp 80", "d2d4 d7d5"),
+                             line(3, 1, "cp 60", "g1f3 g8f6"),
                          }));
-    // A line goes before the first record with a smaller value; the
-    // records from there to its own place move down one.
-    set_line(0, 1, 75, 2, 2, {"d2d4", "g8f6"});
+    set_line(0, 1, 75, 2, 2, {"d2d4", "g8f6", "c2c4"});
     EXPECT_EQ(report(1), (std::vector<std::string>{
-                             line(1, 2, "cp 75 lowerbound", "d2d4 g8f6"),
-                             line(2, 2, "cp 70 lowerbound", "e2e4 c7c5"),
-                             line(3, 1, "cp 50 lowerbound", "e2e4 e7e5"),
+                             line(1, 2, "cp 75 lowerbound", "d2d4"),
+                             line(2, 2, "cp 70", "e2e4 c7c5"),
+                             line(3, 1, "cp 60", "g1f3 g8f6"),
                          }));
-    // Below every earlier line: its own place.
-    set_line(0, 2, 40, 1, 2, {"c2c4"});
+    set_line(0, 2, 40, 1, 2, {"c2c4", "e7e5", "b1c3"});
     EXPECT_EQ(report(2), (std::vector<std::string>{
-                             line(1, 2, "cp 75 upperbound", "d2d4 g8f6"),
-                             line(2, 2, "cp 70 upperbound", "e2e4 c7c5"),
-                             line(3, 2, "cp 40 upperbound", "c2c4"),
+                             line(1, 2, "cp 75 lowerbound", "d2d4"),
+                             line(2, 2, "cp 70", "e2e4 c7c5"),
+                             line(3, 2, "cp 40 upperbound", "c2c4 e7e5"),
                          }));
     // Mate and centipawn forms side by side, chosen per record.
     set_line(0, 0, 29997, 3, 3, {"e2e4"});
     EXPECT_EQ(report(0), (std::vector<std::string>{
                              line(1, 3, "mate 2", "e2e4"),
-                             line(2, 2, "cp 70", "e2e4 c7c5"),
-                             line(3, 2, "cp 40", "c2c4"),
+                             line(2, 2, "cp 75 lowerbound", "d2d4"),
+                             line(3, 2, "cp 40 upperbound", "c2c4 e7e5"),
+                         }));
+}
+
+// A move that changes lines between iterations is shown once, with its
+// deeper line; the move it displaced from line 0 keeps its older line.
+TEST_F(ReportTest, MoveIsShownOnceWithItsDeepestLine) {
+    first_iteration({{50, "e2e4"}, {40, "d2d4"}, {30, "g1f3"}});
+    set_line(0, 0, 45, 3, 2, {"d2d4", "d7d5"});
+    EXPECT_EQ(report(0), (std::vector<std::string>{
+                             line(1, 2, "cp 45", "d2d4 d7d5"),
+                             line(2, 1, "cp 50", "e2e4"),
+                             line(3, 1, "cp 30", "g1f3"),
+                         }));
+    set_line(0, 1, 35, 3, 2, {"g1f3", "g8f6"});
+    EXPECT_EQ(report(1), (std::vector<std::string>{
+                             line(1, 2, "cp 45", "d2d4 d7d5"),
+                             line(2, 2, "cp 35", "g1f3 g8f6"),
+                             line(3, 1, "cp 50", "e2e4"),
                          }));
 }
 
 TEST_F(ReportTest, EqualValuesKeepTheEarlierLineFirst) {
-    multipv_last = 2;
-    set_line(0, 0, 30, 3, 1, {"e2e4"});
-    report(0);
-    set_line(0, 1, 30, 3, 1, {"d2d4"});
-    report(1);
-    set_line(0, 2, 30, 3, 1, {"c2c4"});
+    first_iteration({{30, "e2e4"}, {30, "d2d4"}, {30, "c2c4"}});
     EXPECT_EQ(report(2), (std::vector<std::string>{
                              line(1, 1, "cp 30", "e2e4"),
                              line(2, 1, "cp 30", "d2d4"),
@@ -223,21 +250,15 @@ TEST_F(ReportTest, EqualValuesKeepTheEarlierLineFirst) {
                          }));
 }
 
-TEST_F(ReportTest, ImprovingLinePushesItsOwnEarlierRecordDown) {
-    multipv_last = 2;
-    set_line(0, 0, 50, 3, 1, {"e2e4"});
-    report(0);
-    set_line(0, 1, 80, 3, 1, {"d2d4"});
-    report(1);
-    set_line(0, 2, 60, 3, 1, {"g1f3"});
-    report(2);
-    // Line 2 improves during the same iteration: it is inserted before its
-    // own earlier record, which moves down over the last place.
+TEST_F(ReportTest, ImprovingLineReplacesItsOwnEarlierRecord) {
+    first_iteration({{50, "e2e4"}, {80, "d2d4"}, {60, "g1f3"}});
+    // Line 2 improves during the same iteration, past line 0: its earlier
+    // record goes, every other line stays.
     set_line(0, 2, 70, 3, 1, {"c2c4"});
     EXPECT_EQ(report(2), (std::vector<std::string>{
                              line(1, 1, "cp 80", "d2d4"),
                              line(2, 1, "cp 70", "c2c4"),
-                             line(3, 1, "cp 60", "g1f3"),
+                             line(3, 1, "cp 50", "e2e4"),
                          }));
 }
 
@@ -289,7 +310,6 @@ TEST_F(ReportTest, WorkerLinesStayWithTheWorker) {
     EXPECT_FALSE(thread_record(1)->root.fail_low);
     // Its figures are brought up to date all the same.
     EXPECT_EQ(thread_record(1)->current.time.load(), 2.5);
-    EXPECT_DOUBLE_EQ(thread_record(1)->current.speed.load(), 4321 / 2.5);
 }
 
 // A stop before any root move was searched to the end leaves no thread a
@@ -354,7 +374,6 @@ TEST_F(ReportTest, ClearResetsTheRecordOfAThread) {
     current->max_height = 12;
     current->nodes = 999;
     current->time = 1.0;
-    current->speed = 2.0;
     current->cpu_usage = 0.5;
     current->multipv_index = 2;
     set_line(0, 2, 45, 2, 8, {"e2e4", "e7e5"});
@@ -384,7 +403,6 @@ TEST_F(ReportTest, ClearResetsTheRecordOfAThread) {
     EXPECT_EQ(current->max_height, 0);
     EXPECT_EQ(current->nodes.load(), 0);
     EXPECT_EQ(current->time.load(), 0.0);
-    EXPECT_EQ(current->speed.load(), 0.0);
     EXPECT_EQ(current->cpu_usage.load(), 0.0);
 
     // Every line is emptied, not only the one last searched, so that a

@@ -5,14 +5,15 @@
 # tests), asan (address and undefined-behaviour sanitizers), tsan (thread
 # sanitizer), sse2 (the 32-bit build), windows/x64, windows/sse2 and
 # windows/generic (the Windows programs, tested under Wine) and arm/arm64
-# (the 64-bit ARM program, tested under QEMU). Every test case
+# (the 64-bit ARM program, tested under QEMU); the release program also
+# runs in a real GUI (tools/scid_check.py). Every test case
 # counts once: the last line reads "N passed, N failed", then ", N skipped"
 # when a test skipped, with the skipped tests (and why) listed above it. A
 # test skips only when the machine lacks something it needs (the referee
 # stockfish, the reference data in ../shared beside the checkout, a 32-bit
 # compiler, the MinGW-w64 cross compilers and Wine, the AArch64 cross
-# compiler and QEMU); with CI=true such a lack is a failure that says what
-# is missing.
+# compiler and QEMU, scid and Xvfb); with CI=true such a lack is a failure
+# that says what is missing.
 set -u
 cd "$(dirname "$0")/.."
 
@@ -178,14 +179,31 @@ if pgo=1 configure_and_build release all; then
     check_32bit_programs release
     run_ctest release
 fi
+# A real GUI: Debian's scid analyses with the release program under a
+# virtual X server, and what it logged of the engine is checked
+# (tools/scid_check.py, about 20 s); it counts as one test.
+packages="scid scid-data xvfb xdotool x11-utils imagemagick openbox" install_packages ||
+    echo "installing scid, Xvfb and a window manager failed"
+if [ -x build/release/vireo_x64 ]; then
+    python3 tools/scid_check.py --engine build/release/vireo_x64 >build/scid_check.log 2>&1
+    case $? in
+        0) passed=$((passed + 1)) ;;
+        2) skip_or_fail "the check in scid" "$(tail -1 build/scid_check.log)" ;;
+        *)
+            cat build/scid_check.log
+            fail "the check in scid"
+            ;;
+    esac
+fi
 if configure_and_build asan all -DVIREO_SANITIZE=address,undefined; then
     run_ctest asan -E "e2e\.test_(game|syzygy_games|stockfish_perft|perft_suite|bench)\."
 fi
 # Under the thread sanitizer: the table shared by all threads, the
-# multi-threaded search end to end, stopped and quit in every state, and
-# sixteen threads probing tablebases.
+# multi-threaded search end to end, stopped and quit in every state, the
+# reports that read every thread's figures, and sixteen threads probing
+# tablebases.
 if configure_and_build tsan "trans_test search_test vireo_x64" -DVIREO_SANITIZE=thread; then
-    run_ctest tsan -R "^(Trans[A-Za-z]*|SearchThreads)\.|^e2e\.test_threads\.|^e2e\.test_syzygy\.ThreadsTest\.|^e2e\.test_stop\.(QuitTest|StopInTheFirstIterationTest|RandomScriptsTest)\."
+    run_ctest tsan -R "^(Trans[A-Za-z]*|SearchThreads)\.|^e2e\.test_threads\.|^e2e\.test_syzygy\.ThreadsTest\.|^e2e\.test_stop\.(QuitTest|StopInTheFirstIterationTest|RandomScriptsTest)\.|^e2e\.test_report\.FiguresTest\."
 fi
 if has_32bit_compiler; then
     if configure_and_build sse2 all -DVIREO_ARCH=sse2; then

@@ -194,5 +194,8 @@ bool trans_retrieve(const trans* table, uint64_t key, int* move, int* depth, int
 
 double trans_hashfull(const trans* table, uint64_t filled) {
     if (table->entry_count == 0) return 0.0;
+    // Two threads that fill one entry at the same moment both count it: the
+    // count may pass the table's size, the share may not.
+    if (filled > table->entry_count) filled = table->entry_count;
     return static_cast<double>(filled) / table->entry_count * 1000.0;
 }

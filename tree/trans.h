@@ -70,7 +70,8 @@ inline void trans_prefetch(const trans* table, uint64_t key) {
     __builtin_prefetch(entry);
     __builtin_prefetch(entry + TransClusterSize - 1);
 }
-// The share of the table, in permille, that `filled` entries are.
+// The share of the table, in permille, that `filled` entries are: never
+// above 1000.
 double trans_hashfull(const trans* table, uint64_t filled);
 // Entries for a "Hash" value in megabytes, including the three spares.
 uint32_t trans_entry_count(int megabytes);

@@ -37,7 +37,6 @@ void clear_current(search_current_t* current) {
     current->nodes = 0;
     current->tbhits = 0;
     current->time = 0.0;
-    current->speed = 0.0;
     current->cpu_usage = 0.0;
 }
 
@@ -47,8 +46,6 @@ void worker_update_figures(worker_t* worker) {
     search_current_t* current = &worker->current;
     const double time = my_timer_elapsed_real(&current->timer);
     current->time.store(time, std::memory_order_relaxed);
-    const double nps = time >= 1.0 ? static_cast<double>(worker_nodes(worker)) / time : 0.0;
-    current->speed.store(nps, std::memory_order_relaxed);
     current->cpu_usage.store(my_timer_cpu_usage(&current->timer), std::memory_order_relaxed);
 }
 

@@ -69,7 +69,7 @@ struct search_root_t {
     bool limit_reached;
 };
 
-// Working state. The figures (nodes, time, speed, processor usage) are
+// Working state. The figures (nodes, time, processor usage) are
 // read by thread 0 for its reports while their owner writes them, hence
 // relaxed atomics; everything else belongs to the thread.
 struct search_current_t {
@@ -82,7 +82,6 @@ struct search_current_t {
     std::atomic<int64_t> nodes;
     std::atomic<int64_t> tbhits; // tablebase probes that gave a value
     std::atomic<double> time;
-    std::atomic<double> speed;
     std::atomic<double> cpu_usage;
 };
 
@@ -134,18 +133,14 @@ inline int64_t worker_tbhits(const worker_t* worker) {
     return worker->current.tbhits.load(std::memory_order_relaxed);
 }
 // The thread's figures as last brought up to date: seconds since its
-// search started, nodes per second (0 in the first second), and its share
-// of a processor.
+// search started, and its share of a processor.
 inline double worker_time(const worker_t* worker) {
     return worker->current.time.load(std::memory_order_relaxed);
-}
-inline double worker_speed(const worker_t* worker) {
-    return worker->current.speed.load(std::memory_order_relaxed);
 }
 inline double worker_cpu_usage(const worker_t* worker) {
     return worker->current.cpu_usage.load(std::memory_order_relaxed);
 }
-// Brings them up to date from the thread's timer and node count.
+// Brings them up to date from the thread's timer.
 void worker_update_figures(worker_t* worker);
 
 // Counts a node and calls the periodic check every poll_interval nodes.

@@ -578,13 +578,12 @@ class InteractionTest(GoTestCase):
 
 class MultiPVTest(GoTestCase):
 
-    def blocks(self, search, size):
+    def blocks(self, search, size, completed=True):
         """The multipv lines, checked to come in complete reports of `size`
-        lines with distinct moves and one bound keyword. In a report the
-        lines already searched in the current iteration come first, sorted
-        by score and with distinct moves; the others still show the previous
-        iteration. The last report of a completed search is all of one
-        iteration."""
+        lines with distinct moves. In a report the lines already searched in
+        the current iteration come first, then the previous iteration's
+        lines of the other moves, each part sorted by score. The last report
+        of a `completed` search is all of one iteration."""
         lines = search.multipv()
         self.assertTrue(lines)
         self.assertEqual([l["multipv"] for l in lines],
@@ -594,14 +593,13 @@ class MultiPVTest(GoTestCase):
             depths = [l["depth"] for l in block]
             self.assertEqual(depths, sorted(depths, reverse=True), block)
             self.assertLessEqual(depths[0] - depths[-1], 1, block)
-            current = [l for l in block if l["depth"] == depths[0]]
-            scores = [score_key(l["score"]) for l in current]
-            self.assertEqual(scores, sorted(scores, reverse=True), block)
-            self.assertEqual(len({l["pv"][0] for l in current}), len(current), block)
-            self.assertEqual(len({l.get("bound") for l in block}), 1, block)
-        last = blocks[-1]
-        self.assertEqual(len({l["depth"] for l in last}), 1, last)
-        self.assertEqual(len({l["pv"][0] for l in last}), size, last)
+            for depth in set(depths):
+                scores = [score_key(l["score"]) for l in block if l["depth"] == depth]
+                self.assertEqual(scores, sorted(scores, reverse=True), block)
+            self.assertEqual(len({l["pv"][0] for l in block}), size, block)
+        if completed:
+            last = blocks[-1]
+            self.assertEqual(len({l["depth"] for l in last}), 1, last)
         return blocks
 
     def test_multipv_3(self):
@@ -612,6 +610,17 @@ class MultiPVTest(GoTestCase):
         self.assertEqual(blocks[-1][0]["pv"][0], search.bestmove)
         self.assertEqual({b[0]["depth"] for b in blocks if b[0]["depth"] == 1}, {1})
         self.assertEqual(search.max_depth(), DEPTH)
+
+    @processors(4)
+    def test_multipv_3_with_four_threads_for_five_seconds(self):
+        # As a GUI's analysis runs: the batches of later depths, in which
+        # the line in search meets the lines of the last iteration.
+        e = self.engine
+        e.setoption("MultiPV", "3")
+        e.setoption("Threads", "4")
+        search = e.go("movetime 5000", MIDDLEGAME, timeout=TIMEOUT * 2)
+        blocks = self.blocks(search, 3, completed=False)
+        self.assertTrue([b for b in blocks if len({l["depth"] for l in b}) == 2])
 
     def test_multipv_limits(self):
         cases = [
@@ -656,12 +665,11 @@ class ThreadsTest(GoTestCase):
         self.assertEqual(e.stderr(), "")
 
     def test_closing_report_counts_the_workers(self):
-        # The once-a-second report estimates the nodes of all threads as
-        # thread 0's times the thread count; the closing report adds up what
-        # each thread counted. Stopped right after the first periodic
-        # report, the sum reaches about the estimate when the workers search
-        # as fast as thread 0, and about a quarter of it (a sixteenth with
-        # sixteen threads) if thread 0 searched alone.
+        # The once-a-second report and the closing one both add up what each
+        # thread counted: stopped right after the first periodic report, the
+        # closing report has at least its nodes, and the periodic one more
+        # than thread 0 alone can count in its time (a quarter, a sixteenth
+        # with sixteen threads, of what all of them count).
         e = self.engine
         for value in ("4", "20"):
             with self.subTest(threads=value):
@@ -670,9 +678,10 @@ class ThreadsTest(GoTestCase):
                 match = e.expect(r"info time \d+ nodes (\d+) nps \d+ cpuload", timeout=5 * SLOW)[0]
                 start = e.send("stop")
                 search = e.finish(start)
-                estimate = int(match.group(1))
-                self.assertGreater(search.final_nodes(), estimate // 2, (search.final_nodes(),
-                                                                        estimate))
+                periodic = int(match.group(1))
+                self.assertGreaterEqual(search.final_nodes(), periodic)
+                self.assertGreater(periodic, 2 * search.final_nodes() // min(int(value), 16),
+                                   (periodic, search.final_nodes()))
 
     def test_thread_count_in_any_letter_case(self):
         e = self.engine

@@ -6,7 +6,7 @@ import re
 import time
 import unittest
 
-from engine import Engine, TIMEOUT, engine_path, run_script
+from engine import Engine, TIMEOUT, engine_path, processors, run_script
 
 BANNER_LAST = "This is only a test version!"
 
@@ -59,8 +59,6 @@ LISTED_OPTIONS = [
     "option name UCI_Elo type spin default 1350 min 1350 max 2500",
     "option name Strength Seed type spin default 0 min 0 max 2147483647",
 ]
-THREAD_OPTIONS = ("Number of Threads", "Threads")   # one setting, two names
-
 # An option line: the name, the default shown and what follows it (the range
 # of a spin, the choices of a combo).
 OPTION_LINE = re.compile(r"(option name (.+?) type \S+ default )(.*?)((?: min \S+ max \S+| var .*)?)$")
@@ -68,12 +66,9 @@ OPTION_LINE = re.compile(r"(option name (.+?) type \S+ default )(.*?)((?: min \S
 
 def option_lines(values=None):
     """The option lines of a uci reply, with the current values of `values`
-    (by name) shown instead of the defaults; the two thread options always
-    show the same value."""
+    (by name) shown instead of the defaults; each of the two thread options
+    shows the value last sent to it."""
     values = dict(values or {})
-    for name in THREAD_OPTIONS:
-        if name in values:
-            values.update((other, values[name]) for other in THREAD_OPTIONS)
     lines = []
     for line in LISTED_OPTIONS:
         match = OPTION_LINE.match(line)
@@ -394,30 +389,42 @@ class ControllerOptionsTest(unittest.TestCase):
             time.sleep(0.02)
 
     @unittest.skipUnless(os.path.isdir("/proc/self/task"), "no /proc to count threads")
+    @processors(4)
     def test_threads_and_number_of_threads_are_one_setting(self):
-        with Engine() as e:
-            e.setoption("OwnBook", "false")
-            e.isready()
-            self.assertEqual(self.thread_count(e, 1), 1)
-            for line, count in (("setoption name Threads value 4", 4),
-                                ("setoption name Number of Threads value 2", 2),
-                                ("setoption name threads value 3", 3),
-                                ("setoption name Threads value 40", 16)):
-                with self.subTest(line=line):
-                    e.send(line)
-                    e.isready()
-                    # the search threads are the process's threads
-                    self.assertEqual(self.thread_count(e, count), count)
-                    shown = [l for l in e.uci() if "Threads type spin" in l]
-                    value = line.split()[-1]
-                    self.assertEqual(shown, [
-                        "option name Number of Threads type spin default %s min 1 max 16" % value,
-                        "option name Threads type spin default %s min 1 max 16" % value])
-                    search = e.go("depth 6", "position startpos moves d2d4")
-                    self.assertEqual(search.max_depth(), 6)
-            e.send("quit")
-            self.assertEqual(e.wait(), 0)
-            self.assertEqual(e.stderr(), "")
+        # Each listing keeps the value last sent to it; the count in force is
+        # that of the listing whose own value changed last. A GUI that sends
+        # every option at each start (scid: in the order of the listing)
+        # gets the count its user changed, in either field.
+        cases = [
+            # (lines sent to a fresh engine, threads searching)
+            ((("Number of Threads", "1"), ("Threads", "4")), 4),
+            ((("Number of Threads", "4"), ("Threads", "1")), 4),
+            ((("Threads", "1"), ("Number of Threads", "4")), 4),
+            ((("Threads", "4"), ("Number of Threads", "1")), 4),
+            ((("Threads", "4"), ("Number of Threads", "1"), ("threads", "4")), 4),
+            ((("Threads", "4"), ("Number of Threads", "2"), ("Threads", "4")), 2),
+            ((("Threads", "4"), ("Threads", "1")), 1),
+            ((("Threads", "3"), ("Number of Threads", "2"), ("Threads", "40")), 16),
+        ]
+        for sent, count in cases:
+            with self.subTest(sent=sent), Engine() as e:
+                e.setoption("OwnBook", "false")
+                shown = {"Number of Threads": "1", "Threads": "1"}
+                for name, value in sent:
+                    e.setoption(name, value)
+                    shown["Threads" if name.lower() == "threads" else name] = value
+                e.isready()
+                self.assertEqual([l for l in e.uci() if "Threads type spin" in l], [
+                    "option name %s type spin default %s min 1 max 16" % (name, shown[name])
+                    for name in ("Number of Threads", "Threads")])
+                # the search threads are the process's threads
+                e.send("position startpos moves d2d4", "go infinite")
+                e.expect(r"info depth 2$")
+                self.assertEqual(self.thread_count(e, count), count)
+                e.finish(e.send("stop"))
+                e.send("quit")
+                self.assertEqual(e.wait(), 0)
+                self.assertEqual(e.stderr(), "")
 
     def search_nodes(self, e):
         return e.go("depth 8", "position startpos moves e2e4 c7c5").final_nodes()
