@@ -17,6 +17,7 @@
 #include "board/value.h"
 #include "book/book.h"
 #include "eval/eval.h"
+#include "eval/explain.h"
 #include "eval/pawn.h"
 #include "eval/pst.h"
 #include "inspect.h"
@@ -318,6 +319,13 @@ strength_t strength_from_options() {
     return strength_of(limited, option_get_int("UCI_Elo"), seed);
 }
 
+// The evaluation's settings from the options, as the search reads them.
+void read_eval_settings(eval_settings_t* settings) {
+    eval_settings_read(settings);
+    // While tables are loaded the evaluation stays below their values.
+    if (tablebase_largest() > 0) settings->bound = ValueEvalTablebase;
+}
+
 // The request of a go command: the position, the command's limits and the
 // options the search reads.
 void build_request(const go_args_t* args, search_request_t* request) {
@@ -338,9 +346,7 @@ void build_request(const go_args_t* args, search_request_t* request) {
     request->multipv = limited ? request->strength.lines : option_get_int("MultiPV");
     request->own_book = option_get_bool("OwnBook") && !limited;
     search_settings_read(&request->settings);
-    eval_settings_read(&request->eval);
-    // While tables are loaded the evaluation stays below their values.
-    if (tablebase_largest() > 0) request->eval.bound = ValueEvalTablebase;
+    read_eval_settings(&request->eval);
     // Nor may the tables make a level perfect in the endings.
     request->tablebase_probing = !limited;
 }
@@ -410,6 +416,12 @@ void execute(char line[]) {
         return;
     } else if (strcmp(line, "d") == 0) {
         inspect_board(&Position, MoveNumber);
+    } else if (strcmp(line, "eval") == 0) {
+        if (Searching || ReplyWithheld) return;
+        init();
+        eval_settings_t settings;
+        read_eval_settings(&settings);
+        explain_send(&Position, &settings);
     } else if (starts_with(line, "go perft ")) {
         if (Searching || ReplyWithheld) return;
         parse_perft(line);

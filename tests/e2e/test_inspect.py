@@ -1,9 +1,11 @@
 """The commands that show a position on the protocol's input: "d" (the
-board, Fen, Key and Checkers lines) and "go perft N" (a count per root move,
-then "Nodes searched: N"), in the shapes that scripts written for other
-engines read."""
+board, Fen, Key and Checkers lines), "go perft N" (a count per root move,
+then "Nodes searched: N") and "eval" (the static evaluation term by term,
+ending "Final evaluation: ..."), in the shapes that scripts written for
+other engines read."""
 
 import pathlib
+import re
 import time
 import unittest
 
@@ -196,6 +198,90 @@ class PerftTest(EngineTestCase):
         start = e.send("quit")
         self.assertEqual(e.wait(), 0)
         self.assertLess(time.monotonic() - start, ONE_SECOND * 2)
+
+
+def flip_colours(fen):
+    """The same position for the other side: ranks reversed, colours swapped."""
+    placement, side, castling, passant = fen.split()[:4]
+    placement = "/".join(reversed(placement.split("/"))).swapcase()
+    castling = "".join(sorted(castling.swapcase(), key="KQkq-".index))
+    passant = passant if passant == "-" else passant[0] + ("6" if passant[1] == "3" else "3")
+    return "%s %s %s %s 0 1" % (placement, "b" if side == "w" else "w", castling, passant)
+
+
+class EvalTest(EngineTestCase):
+    """eval: a row per term with each side's own part and the total, opening
+    and endgame; notes; the final value from both sides, the search's."""
+
+    FINAL = r"Final evaluation: ([+-]\d+) cp \(white side\), ([+-]\d+) cp \(side to move\)$"
+    ROWS = ("Material", "Piece-square", "Side to move", "Patterns", "Pawn structure",
+            "King safety", "Passed pawns", "Piece activity")
+
+    def explain(self, fen):
+        """({row: [white open, white end, black open, black end, total open,
+        total end] (None for a term not reached)}, notes, white's value,
+        side to move's value)."""
+        e = self.engine
+        e.send("position fen " + fen, "eval")
+        match, lines, _ = e.expect(r"Final evaluation")
+        self.assertRegex(lines[-1], self.FINAL)
+        rows, notes = {}, []
+        for line in lines[:-1]:
+            name, _, rest = line.partition(" | ")
+            if name.strip() in self.ROWS:
+                rows[name.strip()] = [None if v == "--" else int(v)
+                                      for v in rest.replace("|", " ").split()]
+            elif not line.startswith(("-", " ")):
+                notes.append(line)
+        self.assertEqual(list(rows), list(self.ROWS))
+        white, to_move = (int(v) for v in re.match(self.FINAL, lines[-1]).groups())
+        return rows, notes, white, to_move
+
+    def test_colour_mirror(self):
+        for fen in ("r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4",
+                    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+                    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq - 0 1"):
+            with self.subTest(fen=fen):
+                rows, _, white, to_move = self.explain(fen)
+                flipped, _, flipped_white, flipped_to_move = self.explain(flip_colours(fen))
+                self.assertEqual(to_move, flipped_to_move)
+                self.assertEqual(white, -flipped_white)
+                for name, row in rows.items():
+                    self.assertEqual(row[:2], flipped[name][2:4], name)
+                    self.assertEqual(row[2:4], flipped[name][:2], name)
+                    self.assertEqual(row[4:], [-v for v in flipped[name][4:]], name)
+
+    def test_both_points_of_view(self):
+        # That the value is the search's own evaluation is a unit test
+        # (eval_test.cpp): here, what the table says of it.
+        fen = "4k3/pp3p2/8/8/8/2P5/PP1P4/4K3 b - - 0 1"
+        _, notes, white, to_move = self.explain(fen)
+        self.assertEqual(white, -to_move)
+        self.assertIn("Full window: the lazy exits the search may take with a narrow one are "
+                      "kept out", notes)
+
+    def test_weight_moves_its_row(self):
+        fen = "4k3/pp3p2/8/8/8/2P5/PP1P4/4K3 w - - 0 1"
+        rows, _, before, _ = self.explain(fen)
+        self.assertNotEqual(rows["Pawn structure"], [0] * 6)
+        self.engine.setoption("Pawn Structure", "0")
+        rows, _, after, _ = self.explain(fen)
+        self.assertEqual(rows["Pawn structure"], [0] * 6)
+        self.assertNotEqual(before, after)
+        self.engine.setoption("Pawn Structure", "100")
+        self.assertEqual(self.explain(fen)[2], before)
+
+    def test_notes(self):
+        _, notes, _, _ = self.explain(
+            "r1bqkbnr/pppp1Qpp/2n5/4p3/2B1P3/8/PPPP1PPP/RNB1K1NR b KQkq - 0 4")
+        self.assertTrue([n for n in notes if n.startswith("In check:")], notes)
+        rows, notes, white, to_move = self.explain("4k3/4r3/8/8/8/8/4R3/4K3 w - - 0 1")
+        self.assertTrue([n for n in notes if n.startswith("Draw: a recogniser")], notes)
+        self.assertEqual((white, to_move), (0, 0))
+        self.assertEqual(rows["King safety"], [None] * 6)
+        _, notes, white, _ = self.explain("8/8/8/4k3/8/8/4K3/4B3 w - - 0 1")
+        self.assertTrue([n for n in notes if n.startswith("Draw: the side ahead")], notes)
+        self.assertEqual(white, 0)
 
 
 if __name__ == "__main__":
