@@ -64,8 +64,8 @@ void send_notes(const board_t* board, const eval_terms_t* terms) {
              "evasions");
     }
     send("Full window: the lazy exits the search may take with a narrow one are kept out");
-    send("The sides' columns are each side's own part, its own point of view; the totals are "
-         "the evaluation's (weights apply to the difference, material adds the trade bonuses)");
+    send("Sides: each one's own part, its own point of view; totals: the evaluation's (a weight "
+         "applies to the difference, material adds the trade bonuses)");
 }
 
 } // namespace

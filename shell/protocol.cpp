@@ -349,6 +349,7 @@ void build_request(const go_args_t* args, search_request_t* request) {
     read_eval_settings(&request->eval);
     // Nor may the tables make a level perfect in the endings.
     request->tablebase_probing = !limited;
+    request->show_wdl = option_get_bool("UCI_ShowWDL");
 }
 
 void parse_go(char line[]) {
