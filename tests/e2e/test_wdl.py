@@ -3,9 +3,18 @@
 certain results certain; with it off (the default) no line changes.
 python-chess reads the odds as info["wdl"]."""
 
+import os
+import pathlib
+import subprocess
+import sys
+import tempfile
 import unittest
 
-from engine import EngineTestCase, engine_command, engine_path
+from engine import SLOW, EngineTestCase, engine_command, engine_path
+
+TOP = pathlib.Path(__file__).resolve().parents[2]
+FIT = TOP / "tools" / "wdl" / "fit.py"
+MODEL = TOP / "search" / "wdl.cpp"
 
 try:
     import chess
@@ -102,6 +111,41 @@ class ShowWdlTest(EngineTestCase):
             info.pop("wdl", None)
             del info["time"]
         self.assertEqual(without, with_odds)
+
+
+def fit_python():
+    """A Python with numpy and matplotlib (Debian's python3-numpy and
+    python3-matplotlib), which the fit needs; None if there is none."""
+    for python in dict.fromkeys((sys.executable, "/usr/bin/python3")):
+        if os.access(python, os.X_OK) and subprocess.run(
+                [python, "-c", "import numpy, matplotlib"], capture_output=True).returncode == 0:
+            return python
+    return None
+
+
+class FitTest(unittest.TestCase):
+    """The model's fit and plot, reproduced by one command."""
+
+    def test_fit_gives_the_engines_constants(self):
+        python = fit_python()
+        if python is None:
+            self.skipTest("no Python with numpy and matplotlib "
+                          "(apt-get install python3-numpy python3-matplotlib)")
+        if engine_command(engine_path()) != [engine_path()]:
+            self.skipTest("the fit replays the games through a program of this machine")
+        with tempfile.TemporaryDirectory() as folder:
+            png = os.path.join(folder, "fit.png")
+            result = subprocess.run([python, str(FIT), "--engine", engine_path(), "--png", png],
+                                    capture_output=True, text=True, timeout=300 * SLOW)
+            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+            with open(png, "rb") as image:
+                self.assertEqual(image.read(8), b"\x89PNG\r\n\x1a\n")
+        constants = [l for l in result.stdout.splitlines() if l.startswith("constexpr double")]
+        self.assertEqual(len(constants), 2, result.stdout)
+        source = MODEL.read_text()
+        for line in constants:
+            self.assertIn(line, source)
+        self.assertIn("400 games", result.stdout)
 
 
 @unittest.skipIf(chess is None, "python-chess is not installed (Debian 13: python3-chess)")
