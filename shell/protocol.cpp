@@ -347,7 +347,7 @@ void build_request(const go_args_t* args, search_request_t* request) {
     request->own_book = option_get_bool("OwnBook") && !limited;
     search_settings_read(&request->settings);
     read_eval_settings(&request->eval);
-    // Nor may the tables make a level perfect in the endings.
+    // The tables may not make a level perfect in the endings.
     request->tablebase_probing = !limited;
     request->show_wdl = option_get_bool("UCI_ShowWDL");
 }
