@@ -26,6 +26,8 @@ constexpr int PieceValues[][2] = {
     {WhitePawn, 1},   {BlackPawn, 1}, {WhiteKnight, 3}, {BlackKnight, 3}, {WhiteBishop, 3},
     {BlackBishop, 3}, {WhiteRook, 5}, {BlackRook, 5},   {WhiteQueen, 9},  {BlackQueen, 9}};
 
+// The search's: set as it starts and read by its reports, both on the
+// main thread.
 bool Show;
 int RootMaterial;
 bool TablebaseRoot;
