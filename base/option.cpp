@@ -57,6 +57,8 @@ option_t Option[] = {
     {"Strength Seed", true, "0", "spin", "min 0 max 2147483647", nullptr},
     // An internal level instead of UCI_Elo's (0: none), for calibration.
     {"Strength Level", false, "0", "spin", "min 0 max 3500", nullptr},
+    // Win, draw and loss odds with every score.
+    {"UCI_ShowWDL", true, "false", "check", "", nullptr},
     {nullptr, false, nullptr, nullptr, nullptr, nullptr},
 };
 

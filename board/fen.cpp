@@ -210,7 +210,7 @@ bool fen_is_chess960(const char fen[]) {
     return false;
 }
 
-bool board_to_fen(const board_t* board, char fen[], int size) {
+bool board_to_fen(const board_t* board, char fen[], int size, int move_number) {
     if (size < FenStringSize) return false;
     int pos = 0;
     for (int rank = Rank8; rank >= Rank1; rank--) {
@@ -247,6 +247,23 @@ bool board_to_fen(const board_t* board, char fen[], int size) {
         pos += 2;
     }
     fen[pos++] = ' ';
-    snprintf(&fen[pos], size - pos, "%d 1", board->reversible_plies);
+    snprintf(&fen[pos], size - pos, "%d %d", board->reversible_plies, move_number);
     return true;
+}
+
+int fen_move_number(const char fen[]) {
+    // The sixth field, after five runs of text and spaces.
+    const char* ptr = fen;
+    for (int field = 0; field < 5; field++) {
+        while (*ptr == ' ') ptr++;
+        if (*ptr == '\0') return 1;
+        while (*ptr != ' ' && *ptr != '\0') ptr++;
+    }
+    while (*ptr == ' ') ptr++;
+    int number = 0;
+    for (; *ptr >= '0' && *ptr <= '9'; ptr++) {
+        if (number > 100000) return 1;
+        number = number * 10 + (*ptr - '0');
+    }
+    return number >= 1 && (*ptr == '\0' || *ptr == ' ') ? number : 1;
 }

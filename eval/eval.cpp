@@ -3,6 +3,8 @@
 
 #include "eval.h"
 
+#include <initializer_list>
+
 #include "base/option.h"
 #include "board/attack.h"
 #include "board/move.h"
@@ -128,17 +130,23 @@ constexpr trapped_rook_t TrappedRooks[4] = {
     {{F8, G8}, {H8, H7, G8}, BlackKing, BlackRook, +50},
 };
 
-score_t patterns(const board_t* board) {
-    score_t score;
+// Each side's own patterns, from its own point of view (the tables hold
+// White's).
+void patterns(const board_t* board, score_t own[ColourNb]) {
+    own[White] = own[Black] = score_t{};
+    const auto add = [own](int piece, int op, int eg) {
+        const int sign = piece_colour(piece) == White ? 1 : -1;
+        own[piece_colour(piece)].add(sign * op, sign * eg);
+    };
     for (const trap_t& t : BishopTraps) {
         if (on(board, t.bishop_square, t.bishop) && on(board, t.pawn_square, t.pawn)) {
-            score.add(t.value, t.value);
+            add(t.bishop, t.value, t.value);
         }
     }
     for (const blocked_bishop_t& b : BlockedBishops) {
         if (on(board, b.pawn_square, b.pawn) && occupied(board, b.blocked_square) &&
             on(board, b.bishop_square, b.bishop)) {
-            score.add(b.value, 0);
+            add(b.bishop, b.value, 0);
         }
     }
     for (const trapped_rook_t& r : TrappedRooks) {
@@ -148,10 +156,9 @@ score_t patterns(const board_t* board) {
         if (king != r.king_squares[0] && king != r.king_squares[1]) continue;
         if (on(board, r.rook_squares[0], r.rook) || on(board, r.rook_squares[1], r.rook) ||
             on(board, r.rook_squares[2], r.rook)) {
-            score.add(r.value, 0);
+            add(r.rook, r.value, 0);
         }
     }
-    return score;
 }
 
 // ---- piece activity ------------------------------------------------------
@@ -467,7 +474,62 @@ template <bool Explain> struct sums_t {
         note(&eval_terms_t::value, value);
         return value;
     }
+    // Each side's own part of a row, its own point of view.
+    void sides(eval_row_t row, int white_op, int white_eg, int black_op, int black_eg) {
+        if constexpr (Explain) {
+            terms->sides[row][White][0] = white_op, terms->sides[row][White][1] = white_eg;
+            terms->sides[row][Black][0] = black_op, terms->sides[row][Black][1] = black_eg;
+            terms->evaluated[row] = true;
+        }
+    }
+    void sides(eval_row_t row, const int white[2], const int black[2]) {
+        sides(row, white[0], white[1], black[0], black[1]);
+    }
+    void sides(eval_row_t row, score_t white, score_t black, int weight) {
+        sides(row, white.opening * weight / 256, white.endgame * weight / 256,
+              black.opening * weight / 256, black.endgame * weight / 256);
+    }
 };
+
+// Each side's own piece-square sum (the table is White's point of view).
+void pst_sides(const board_t* board, int own[ColourNb][2]) {
+    for (int colour = 0; colour < ColourNb; colour++) {
+        const int sign = colour == White ? 1 : -1;
+        own[colour][0] = own[colour][1] = 0;
+        for (const int* list : {board->piece_list[colour], board->pawn_list[colour]}) {
+            for (const int* sq = list; *sq != NoSquare; sq++) {
+                own[colour][0] += sign * pst_value(board->squares[*sq], *sq, Opening);
+                own[colour][1] += sign * pst_value(board->squares[*sq], *sq, Endgame);
+            }
+        }
+    }
+}
+
+// The sides of the rows that need work of their own: only the explanation
+// computes them.
+template <bool Explain>
+void material_and_pst_sides(const board_t* board, const eval_settings_t* settings,
+                            sums_t<Explain>* sums) {
+    if constexpr (Explain) {
+        int white[2], black[2];
+        material_side_scores(board, White, &settings->material, white);
+        material_side_scores(board, Black, &settings->material, black);
+        sums->sides(RowMaterial, white, black);
+        int pst[ColourNb][2];
+        pst_sides(board, pst);
+        sums->sides(RowPst, pst[White], pst[Black]);
+    }
+}
+
+template <bool Explain>
+void pawn_sides(const board_t* board, const eval_settings_t* settings, sums_t<Explain>* sums) {
+    if constexpr (Explain) {
+        int white[2], black[2];
+        pawn_side_scores(board, White, settings->pawn_structure, white);
+        pawn_side_scores(board, Black, settings->pawn_structure, black);
+        sums->sides(RowPawn, white, black);
+    }
+}
 
 template <bool Explain>
 int evaluate(const board_t* board, int alpha, int beta, eval_state_t* state, eval_terms_t* terms) {
@@ -484,6 +546,7 @@ int evaluate(const board_t* board, int alpha, int beta, eval_state_t* state, eva
     sums_t<Explain> sums(terms);
     sums.add(&eval_terms_t::material, mat.opening, mat.endgame);
     sums.add(&eval_terms_t::pst, board->pst_opening, board->pst_endgame);
+    material_and_pst_sides(board, settings, &sums);
     const int phase = mat.phase;
     sums.note(&eval_terms_t::phase, phase);
 
@@ -497,8 +560,13 @@ int evaluate(const board_t* board, int alpha, int beta, eval_state_t* state, eva
 
     const int tempo = board->side_to_move == White ? 1 : -1;
     sums.add(&eval_terms_t::tempo, tempo * TempoOpening, tempo * TempoEndgame);
-    const score_t pattern = patterns(board);
-    sums.add(&eval_terms_t::pattern, pattern.opening, pattern.endgame);
+    sums.sides(RowTempo, tempo > 0 ? TempoOpening : 0, tempo > 0 ? TempoEndgame : 0,
+               tempo < 0 ? TempoOpening : 0, tempo < 0 ? TempoEndgame : 0);
+    score_t pattern[ColourNb];
+    patterns(board, pattern);
+    sums.add(&eval_terms_t::pattern, pattern[White].opening - pattern[Black].opening,
+             pattern[White].endgame - pattern[Black].endgame);
+    sums.sides(RowPattern, pattern[White], pattern[Black], 256);
 
     int value;
     if (lazy_exit(board, sums.opening, sums.endgame, phase, alpha, beta, settings,
@@ -509,14 +577,17 @@ int evaluate(const board_t* board, int alpha, int beta, eval_state_t* state, eva
 
     if (!pawns_first) pawn_get_info(&pawn, board, &state->pawns, settings->pawn_structure);
     sums.add(&eval_terms_t::pawn, pawn.opening, pawn.endgame);
-    const int king = weighted(king_safety<White>(board, &mat), king_safety<Black>(board, &mat),
-                              settings->king_safety);
-    sums.add(&eval_terms_t::king, king, 0);
+    pawn_sides(board, settings, &sums);
+    const int white_king = king_safety<White>(board, &mat);
+    const int black_king = king_safety<Black>(board, &mat);
+    sums.add(&eval_terms_t::king, weighted(white_king, black_king, settings->king_safety), 0);
+    sums.sides(RowKing, {white_king, 0}, {black_king, 0}, settings->king_safety);
     const score_t white_passed = passed_pawns<White>(board, &pawn);
     const score_t black_passed = passed_pawns<Black>(board, &pawn);
     sums.add(&eval_terms_t::passed,
              weighted(white_passed.opening, black_passed.opening, settings->passed_pawns),
              weighted(white_passed.endgame, black_passed.endgame, settings->passed_pawns));
+    sums.sides(RowPassed, white_passed, black_passed, settings->passed_pawns);
 
     if (lazy_exit(board, sums.opening, sums.endgame, phase, alpha, beta, settings,
                   settings->lazy_mobility_margin, &value)) {
@@ -529,6 +600,7 @@ int evaluate(const board_t* board, int alpha, int beta, eval_state_t* state, eva
     sums.add(&eval_terms_t::activity,
              weighted(white_activity.opening, black_activity.opening, settings->piece_activity),
              weighted(white_activity.endgame, black_activity.endgame, settings->piece_activity));
+    sums.sides(RowActivity, white_activity, black_activity, settings->piece_activity);
 
     value = blend(sums.opening, sums.endgame, phase);
     sums.note(&eval_terms_t::blended, value);

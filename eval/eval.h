@@ -30,6 +30,19 @@ struct eval_state_t {
     material_cache_t materials;
 };
 
+// The rows of the explanation, in the order the evaluation adds them.
+enum eval_row_t {
+    RowMaterial,
+    RowPst,
+    RowTempo,
+    RowPattern,
+    RowPawn,
+    RowKing,
+    RowPassed,
+    RowActivity,
+    RowNb
+};
+
 // Every term of one evaluation, White's point of view, opening and endgame.
 struct eval_terms_t {
     int material[2];
@@ -45,6 +58,12 @@ struct eval_terms_t {
     int blended;   // before draw scaling
     int lazy_exit; // 0 none, 1 or 2 for the lazy exit taken
     int value;     // the result, from the side to move's point of view
+    // Each side's own part of each row, from its own point of view, opening
+    // and endgame, after the term's weight. The weight is applied to the
+    // difference, and material holds bonuses of the balance of both sides
+    // besides the men: the row's terms above are the evaluation's.
+    int sides[RowNb][ColourNb][2];
+    bool evaluated[RowNb]; // the row was reached (a recogniser's draw ends early)
 };
 
 void eval_init();

@@ -212,6 +212,16 @@ void material_comp_info(material_info_t* info, const board_t* board,
     info->endgame = value_to_int16(endgame);
 }
 
+void material_side_scores(const board_t* board, int colour, const material_weights_t* weights,
+                          int score[2]) {
+    const counts_t c = counts_of(board, colour);
+    int op = sum(c, PawnOpening, KnightOpening, BishopOpening, RookOpening, QueenOpening);
+    int eg = sum(c, PawnEndgame, KnightEndgame, BishopEndgame, RookEndgame, QueenEndgame);
+    if (c.b >= 2) op += BishopPairOpening, eg += BishopPairEndgame;
+    score[0] = op * weights->weight / 256;
+    score[1] = eg * weights->weight / 256;
+}
+
 void material_get_info(material_info_t* info, const board_t* board, material_cache_t* cache,
                        const material_weights_t* weights) {
     cache_get(cache, board->material_key, info, [board, weights](material_info_t* record) {

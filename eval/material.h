@@ -77,6 +77,11 @@ void material_weights_read(material_weights_t* weights);
 // is taken).
 void material_get_info(material_info_t* info, const board_t* board, material_cache_t* cache,
                        const material_weights_t* weights);
+// One side's own part of the material score, opening and endgame, by
+// these weights: its men and its bishop pair. The record's scores hold
+// besides the bonuses that belong to the balance of both sides.
+void material_side_scores(const board_t* board, int colour, const material_weights_t* weights,
+                          int score[2]);
 // Computes the record without the cache.
 void material_comp_info(material_info_t* info, const board_t* board,
                         const material_weights_t* weights);

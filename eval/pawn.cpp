@@ -203,6 +203,12 @@ void pawn_comp_info(pawn_info_t* info, const board_t* board, int weight) {
     info->lone_file_front[Black] = static_cast<uint8_t>(black.lone_front);
 }
 
+void pawn_side_scores(const board_t* board, int colour, int weight, int score[2]) {
+    const colour_score_t own = score_colour(board, colour);
+    score[0] = own.opening * weight / 256;
+    score[1] = own.endgame * weight / 256;
+}
+
 void pawn_get_info(pawn_info_t* info, const board_t* board, pawn_cache_t* cache, int weight) {
     cache_get(cache, board->pawn_key, info,
               [board, weight](pawn_info_t* record) { pawn_comp_info(record, board, weight); });

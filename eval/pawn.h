@@ -48,6 +48,9 @@ void pawn_get_info(pawn_info_t* info, const board_t* board, pawn_cache_t* cache,
 inline void pawn_prefetch(const board_t* board, const pawn_cache_t* cache) {
     __builtin_prefetch(cache_slot(cache, board->pawn_key));
 }
+// One side's own part of the record's scores, opening and endgame, after
+// the weight.
+void pawn_side_scores(const board_t* board, int colour, int weight, int score[2]);
 // Computes the record without the cache.
 void pawn_comp_info(pawn_info_t* info, const board_t* board, int weight);
 int quad(int low, int high, int rank);

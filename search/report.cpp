@@ -12,6 +12,7 @@
 #include "tablebase/tablebase.h"
 #include "tree/search_full.h"
 #include "tree/trans.h"
+#include "wdl.h"
 
 namespace {
 
@@ -161,10 +162,10 @@ void print_lines(const figures_t* figures, int count) {
         const char* bound_words = bound_text(pv->bound);
         if (bound_words == nullptr) continue;
         const bool mate = pv->mate != 0;
-        send("info multipv %d depth %d seldepth %d score %s %d%s time %.0f nodes %lld%s pv %s",
+        send("info multipv %d depth %d seldepth %d score %s %d%s%s time %.0f nodes %lld%s pv %s",
              i + 1, pv->depth, pv->max_height, mate ? "mate" : "cp", mate ? pv->mate : pv->value,
-             bound_words, figures->time_ms, static_cast<long long>(figures->nodes), tbhits_text(),
-             pv->pv_text);
+             bound_words, wdl_text(pv->value), figures->time_ms,
+             static_cast<long long>(figures->nodes), tbhits_text(), pv->pv_text);
         if (i == 0) memcpy(FirstLineShown, pv->pv_text, sizeof(FirstLineShown));
     }
 }
@@ -194,9 +195,9 @@ void send_final_line(const worker_t* chosen, const figures_t* figures) {
     const char* bound_words = bound_text(best->bound);
     const int value = shown_value(chosen, best);
     const int mate = value_to_mate(value);
-    send("info depth %d score %s %d%s time %.0f nodes %lld%s pv %s", best->depth,
+    send("info depth %d score %s %d%s%s time %.0f nodes %lld%s pv %s", best->depth,
          mate != 0 ? "mate" : "cp", mate != 0 ? mate : value,
-         bound_words != nullptr ? bound_words : "", figures->time_ms,
+         bound_words != nullptr ? bound_words : "", wdl_text(value), figures->time_ms,
          static_cast<long long>(figures->nodes), tbhits_text(), pv_text);
 }
 
@@ -220,7 +221,8 @@ void send_best_move(const search_best_t* best) {
 void send_without_result(const worker_t* main, const board_t* root, const figures_t* figures) {
     const int move = search_full_first_root_move(main);
     if (move == NoMove) {
-        send(board_is_check(root) ? "info depth 0 score mate 0" : "info depth 0 score cp 0");
+        send("%s%s", board_is_check(root) ? "info depth 0 score mate 0" : "info depth 0 score cp 0",
+             wdl_game_over_text(board_is_check(root)));
         send("bestmove (none)");
         return;
     }

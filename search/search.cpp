@@ -21,6 +21,7 @@
 #include "tablebase/tablebase.h"
 #include "tree/sort.h"
 #include "tree/trans.h"
+#include "wdl.h"
 
 namespace {
 
@@ -373,6 +374,7 @@ void start_search(const search_request_t* request) {
     set_limits();
     set_polls();
     report_clear();
+    wdl_start(Request.show_wdl, &Request.board);
     // The book move is reported with the time of its own probe, not with
     // whatever the timer kept from the previous search.
     my_timer_reset(&main_worker()->current.timer);
@@ -423,6 +425,7 @@ void run_search(const search_request_t* request) {
     build_root_list();
     tablebase_settings(Request.tablebase_probing);
     tablebase_rank_root(&Request.board, &RootList, &RootRanks);
+    wdl_set_tablebase_root(RootRanks.size > 0);
     if (Limits.multipv_last >= RootList.size) Limits.multipv_last = RootList.size - 1;
     if (RootList.size <= 1) {
         Limits.depth_limited = true;

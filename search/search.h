@@ -33,6 +33,7 @@ struct search_request_t {
     eval_settings_t eval;
     bool tablebase_probing; // false keeps the tablebases out of the search
     strength_t strength;    // a level of play below full strength, searched by one thread
+    bool show_wdl;          // "UCI_ShowWDL": every score with its win, draw and loss odds
 };
 
 // The command loop's service of the input that arrives during a search

@@ -17,8 +17,10 @@
 #include "board/value.h"
 #include "book/book.h"
 #include "eval/eval.h"
+#include "eval/explain.h"
 #include "eval/pawn.h"
 #include "eval/pst.h"
+#include "inspect.h"
 #include "movegen/move_do.h"
 #include "movegen/move_gen.h"
 #include "search/search.h"
@@ -35,14 +37,20 @@ bool Detached;
 
 // The first-use initialisation has run.
 bool Init;
-// A search is running (this loop serves the input it waits for).
+// A search is running (this loop serves the input it waits for), or a
+// perft, which is served alike.
 bool Searching;
+// The running search is a perft; a stop has come for it.
+bool Perfting;
+bool PerftStopped;
 // A search has ended, but its reply waits for stop or ponderhit: it was an
 // infinite or ponder search.
 bool ReplyWithheld;
 
-// The position of the last "position" command.
+// The position of the last "position" command, and its full-move number
+// (the board keeps none).
 board_t Position;
+int MoveNumber = 1;
 
 bool starts_with(const char line[], const char prefix[]) {
     return strncmp(line, prefix, strlen(prefix)) == 0;
@@ -123,10 +131,10 @@ int legal_move_from_text(const char text[], board_t* board) {
     return list_contain(&list, move) ? move : NoMove;
 }
 
-// Plays the moves of a position command. A move that does not read or is
-// not legal where it stands ends the list: the board stays a legal
-// position, the one reached before it.
-void play_moves(const char moves[], board_t* board) {
+// Plays the moves of a position command, counting the full moves. A move
+// that does not read or is not legal where it stands ends the list: the
+// board stays a legal position, the one reached before it.
+void play_moves(const char moves[], board_t* board, int* move_number) {
     const char* ptr = moves;
     while (*ptr != '\0') {
         char text[6];
@@ -147,6 +155,7 @@ void play_moves(const char moves[], board_t* board) {
         undo_t undo;
         move_do(board, move, &undo);
         board_trim_stack(board);
+        if (board->side_to_move == White) ++*move_number;
 
         ptr += length;
         while (*ptr == ' ') ptr++;
@@ -169,10 +178,12 @@ void parse_position(char line[]) {
     if (fen != nullptr) {
         if (moves != nullptr && moves > fen) moves[-1] = '\0';
         load_position(board, fen + 4);
+        MoveNumber = fen_move_number(fen + 4);
     } else {
         load_position(board, StartFen);
+        MoveNumber = 1;
     }
-    if (moves != nullptr) play_moves(moves + 6, board);
+    if (moves != nullptr) play_moves(moves + 6, board, &MoveNumber);
 }
 
 struct go_args_t {
@@ -308,6 +319,13 @@ strength_t strength_from_options() {
     return strength_of(limited, option_get_int("UCI_Elo"), seed);
 }
 
+// The evaluation's settings from the options, as the search reads them.
+void read_eval_settings(eval_settings_t* settings) {
+    eval_settings_read(settings);
+    // While tables are loaded the evaluation stays below their values.
+    if (tablebase_largest() > 0) settings->bound = ValueEvalTablebase;
+}
+
 // The request of a go command: the position, the command's limits and the
 // options the search reads.
 void build_request(const go_args_t* args, search_request_t* request) {
@@ -328,11 +346,10 @@ void build_request(const go_args_t* args, search_request_t* request) {
     request->multipv = limited ? request->strength.lines : option_get_int("MultiPV");
     request->own_book = option_get_bool("OwnBook") && !limited;
     search_settings_read(&request->settings);
-    eval_settings_read(&request->eval);
-    // While tables are loaded the evaluation stays below their values.
-    if (tablebase_largest() > 0) request->eval.bound = ValueEvalTablebase;
-    // Nor may the tables make a level perfect in the endings.
+    read_eval_settings(&request->eval);
+    // The tables may not make a level perfect in the endings.
     request->tablebase_probing = !limited;
+    request->show_wdl = option_get_bool("UCI_ShowWDL");
 }
 
 void parse_go(char line[]) {
@@ -364,8 +381,26 @@ void uci() {
     send("uciok");
 }
 
+// The perft's question whether to give up: the input waiting is served
+// first, as a search serves it.
+bool perft_stopped() {
+    while (!PerftStopped && protocol_serve_waiting_line()) {}
+    return PerftStopped;
+}
+
+// "go perft N" on the position, served like a search: stop and quit are
+// obeyed while it counts, and it leaves the search's state alone.
+void parse_perft(const char line[]) {
+    Searching = Perfting = true;
+    PerftStopped = false;
+    inspect_perft(&Position, my_atoi(line + strlen("go perft ")), perft_stopped);
+    Searching = Perfting = false;
+}
+
 void stop_or_release(bool stop) {
-    if (Searching) {
+    if (Perfting) {
+        PerftStopped = PerftStopped || stop;
+    } else if (Searching) {
         if (stop) {
             search_stop();
         } else {
@@ -380,6 +415,17 @@ void stop_or_release(bool stop) {
 void execute(char line[]) {
     if (starts_with(line, "debug ")) {
         return;
+    } else if (strcmp(line, "d") == 0) {
+        inspect_board(&Position, MoveNumber);
+    } else if (strcmp(line, "eval") == 0) {
+        if (Searching || ReplyWithheld) return;
+        init();
+        eval_settings_t settings;
+        read_eval_settings(&settings);
+        explain_send(&Position, &settings);
+    } else if (starts_with(line, "go perft ")) {
+        if (Searching || ReplyWithheld) return;
+        parse_perft(line);
     } else if (starts_with(line, "go ")) {
         if (Searching || ReplyWithheld) return;
         init();
@@ -413,6 +459,7 @@ void execute(char line[]) {
 void loop() {
     Init = Searching = ReplyWithheld = false;
     board_from_fen(&Position, StartFen);
+    MoveNumber = 1;
     for (;;) loop_step();
 }
 

@@ -14,6 +14,7 @@
 #include "board/value.h"
 #include "engine_fixture.h"
 #include "eval/eval.h"
+#include "eval/explain.h"
 #include "eval/material.h"
 #include "eval/pawn.h"
 #include "eval/recog.h"
@@ -79,7 +80,7 @@ std::string flip_colours(const std::string& fen) {
         for (char& c : rank) c = swap_case(c);
     }
     fields[0] = join(ranks, '/');
-    fields[1] = fields[1] == "w" ? "b" : "w";
+    fields[1].assign(1, fields[1] == "w" ? 'b' : 'w');
     if (fields[2] != "-") {
         std::string castle;
         for (const char right : std::string("KQkq")) {
@@ -867,3 +868,76 @@ TEST_F(EvalTest, ExchangeBonusReachesTheEvaluation) {
 }
 
 } // namespace
+
+// ---- the explanation's table ---------------------------------------------
+
+// The colour-flipped position is the same position for the other side: the
+// same value for the side to move, each row's sides swapped and its total
+// negated.
+TEST(EvalExplain, SidesSwapWithTheColours) {
+    for (const std::string& fen : suite_and_random(200, 29)) {
+        int value = 0, flipped_value = 0;
+        const eval_terms_t terms = explain(fen, &value);
+        const eval_terms_t flipped = explain(flip_colours(fen), &flipped_value);
+        EXPECT_EQ(value, flipped_value) << fen;
+        for (int row = 0; row < RowNb; row++) {
+            EXPECT_EQ(terms.evaluated[row], flipped.evaluated[row]) << fen;
+            for (int stage = 0; stage < 2; stage++) {
+                EXPECT_EQ(terms.sides[row][White][stage], flipped.sides[row][Black][stage])
+                    << fen << " row " << row;
+                EXPECT_EQ(terms.sides[row][Black][stage], flipped.sides[row][White][stage])
+                    << fen << " row " << row;
+            }
+        }
+        for (const auto term : {&eval_terms_t::material, &eval_terms_t::pst, &eval_terms_t::pawn,
+                                &eval_terms_t::activity, &eval_terms_t::passed}) {
+            EXPECT_EQ((terms.*term)[0], -(flipped.*term)[0]) << fen;
+            EXPECT_EQ((terms.*term)[1], -(flipped.*term)[1]) << fen;
+        }
+    }
+}
+
+// Where a row is a plain sum over the men, its sides' difference is its
+// total; where a weight applies, the weight of the difference differs from
+// the difference of the weighted sides by rounding alone.
+TEST(EvalExplain, SidesMakeTheTotals) {
+    for (const std::string& fen : suite_and_random(200, 30)) {
+        const eval_terms_t terms = explain(fen);
+        const int* const totals[RowNb] = {terms.material, terms.pst,  terms.tempo,  terms.pattern,
+                                          terms.pawn,     terms.king, terms.passed, terms.activity};
+        for (int row = 0; row < RowNb; row++) {
+            if (!terms.evaluated[row] || row == RowMaterial) continue;
+            for (int stage = 0; stage < 2; stage++) {
+                const int difference =
+                    terms.sides[row][White][stage] - terms.sides[row][Black][stage];
+                const int slack = row == RowPst || row == RowTempo || row == RowPattern ? 0 : 1;
+                EXPECT_LE(std::abs(difference - totals[row][stage]), slack)
+                    << fen << " row " << row;
+            }
+        }
+    }
+}
+
+// The table's last line gives the value the search's own evaluation
+// function gives the position with the full window, from both sides.
+TEST(EvalExplain, FinalLineIsTheSearchsStaticValue) {
+    for (const std::string& fen : suite_and_random(100, 31)) {
+        auto board = board_load(fen);
+        eval_settings_t settings;
+        eval_settings_read(&settings);
+        output_capture_t output;
+        const int shown = explain_send(board.get(), &settings);
+        const std::vector<std::string> lines = output.lines();
+        ASSERT_FALSE(lines.empty());
+        int white = 0, to_move = 0;
+        ASSERT_EQ(sscanf(lines.back().c_str(),
+                         "Final evaluation: %d cp (white side), %d cp (side to move)", &white,
+                         &to_move),
+                  2)
+            << lines.back();
+        const int value = eval(board.get(), -ValueMate, ValueMate, engine_eval());
+        EXPECT_EQ(to_move, value) << fen;
+        EXPECT_EQ(shown, value) << fen;
+        EXPECT_EQ(white, board->side_to_move == White ? value : -value) << fen;
+    }
+}

@@ -563,6 +563,37 @@ TEST(FenWrite, Format) {
     }
 }
 
+// The move number the board does not keep: read from the FEN's last
+// field, written where the writer is given it.
+TEST(FenWrite, MoveNumber) {
+    const struct {
+        const char* fen;
+        int number;
+    } cases[] = {
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 57 30", 30},
+        {"4k3/8/8/8/8/8/8/4K3 b - - 0 1", 1},
+        {"4k3/8/8/8/8/8/8/4K3 b - -", 1},
+        {"4k3/8/8/8/8/8/8/4K3 b - - 3", 1},
+        {"4k3/8/8/8/8/8/8/4K3 b - - 3 0", 1},
+        {"4k3/8/8/8/8/8/8/4K3 b - - 3 -4", 1},
+        {"4k3/8/8/8/8/8/8/4K3 b - - 3 12x", 1},
+        {"4k3/8/8/8/8/8/8/4K3  b  -  -  3  412", 412},
+        {"4k3/8/8/8/8/8/8/4K3 b - - 3 99999999999999", 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fen_move_number(c.fen), c.number) << c.fen;
+
+    auto board = board_load("4k3/8/8/3pP3/8/8/8/4K3 w - d6 57 30");
+    char fen[FenStringSize + 16];
+    ASSERT_TRUE(board_to_fen(board.get(), fen, sizeof(fen), 30));
+    EXPECT_STREQ(fen, "4k3/8/8/3pP3/8/8/8/4K3 w - d6 57 30");
+    // A long placement, a large clock and move number fit that buffer whole.
+    board =
+        board_load("r1b1k1nr/p1p1p1p1/1p1p1p1p/8/8/1P1P1P1P/P1P1P1P1/R1B1K1NR w KQkq - 999999 1");
+    ASSERT_TRUE(board_to_fen(board.get(), fen, sizeof(fen), 100000));
+    EXPECT_STREQ(
+        fen, "r1b1k1nr/p1p1p1p1/1p1p1p1p/8/8/1P1P1P1P/P1P1P1P1/R1B1K1NR w KQkq - 999999 100000");
+}
+
 TEST(FenWrite, BufferSize) {
     auto board = board_load(StartFen);
     std::vector<char> buffer(200, 'x');

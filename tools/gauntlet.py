@@ -37,6 +37,9 @@ a fault (time, an illegal move, a crash or hang) says so in a "Fault" tag,
 and the summary at the end counts them. "WhiteNodes" and "BlackNodes" give
 the mean nodes a move each side's search reported, which shows whether the
 clock cut a budget (the same player on fewer nodes at a faster control).
+Each searched move carries the score its search reported last, from the
+mover's side, as a comment in the usual form: {+0.35/12} (centipawns / 100
+and depth), {-M4/20} (mated in 4).
 """
 
 import argparse
@@ -138,6 +141,9 @@ def pgn_of(game, tc_text, date):
         if i % 2 == 0:
             words.append("%d." % (i // 2 + 1))
         words.append(move)
+        score = game["scores"][i] if i < len(game["scores"]) else None
+        if score is not None:
+            words.append("{%s}" % score)
     words.append(game["result"])
     lines, line = [], ""
     for w in words:

@@ -39,6 +39,7 @@ OPENINGS = [
 ]
 PLY_CAP = 400
 NODES = re.compile(r"^info .*\bnodes (\d+)")
+SCORE = re.compile(r"^info .*\bdepth (\d+) .*\bscore (cp|mate) (-?\d+)")
 PIECE_LETTERS = "NBRQK"
 
 
@@ -121,18 +122,34 @@ def searched_nodes(lines):
     return None
 
 
+def searched_score(lines):
+    """The score a search reports last before its bestmove, from the mover's
+    side, as a PGN comment writes it ("+0.35/12", "-M4/20"; None if it
+    reports none)."""
+    for line in reversed(lines):
+        m = SCORE.match(line)
+        if m:
+            depth, kind, value = int(m.group(1)), m.group(2), int(m.group(3))
+            if kind == "mate":
+                return "%sM%d/%d" % ("+" if value > 0 else "-", abs(value), depth)
+            return "%+.2f/%d" % (value / 100.0, depth)
+    return None
+
+
 def play_game(white, black, opening, base, inc, ply_cap=PLY_CAP):
     """One game between two (path, name, options[, limits]) players from the
     opening (UCI moves from the start position), clocks BASE+INC seconds.
     Returns a record: the result ("1-0", "0-1", "1/2-1/2", or "*" when a
     program failed), why, the SAN moves, each side's clock left, longest
-    move and nodes of each move searched, and the fault of the side that
+    move and nodes of each move searched, each move's score (searched_score,
+    None for the opening's and where none was reported), and the fault of the side that
     caused a forfeit (time, illegal move, crash or hang) as ("w" or "b",
     text)."""
     players, referee = {}, None
     clock = {"w": base, "b": base}
     longest = {"w": 0.0, "b": 0.0}
     nodes = {"w": [], "b": []}
+    scores = []  # of each move, None for the opening's
     book, moves, sans, seen = opening.split(), [], [], {}
     winner, reason, fault = None, None, None
     side = "w"
@@ -166,6 +183,7 @@ def play_game(white, black, opening, base, inc, ply_cap=PLY_CAP):
                     raise RuntimeError("opening move %s is not legal" % book[len(moves)])
                 last = (fen, legal, book[len(moves)])
                 moves.append(last[2])
+                scores.append(None)
                 continue
             engine = players[side].engine
             engine.send(position)
@@ -193,6 +211,7 @@ def play_game(white, black, opening, base, inc, ply_cap=PLY_CAP):
             clock[side] += inc - elapsed
             last = (fen, legal, move)
             moves.append(move)
+            scores.append(searched_score(lines))
     except Exception as error:  # a crash or hang of either program ends the game
         winner, reason = None, "error"
         fault = (side, "%s: %s" % (type(error).__name__, (str(error).splitlines() or [""])[0]))
@@ -204,7 +223,7 @@ def play_game(white, black, opening, base, inc, ply_cap=PLY_CAP):
     result = {"w": "1-0", "b": "0-1", "draw": "1/2-1/2", None: "*"}[winner]
     return {"result": result, "reason": reason, "fault": fault, "opening": opening,
             "moves": moves, "san": sans, "plies": len(moves), "clock": clock,
-            "longest": longest, "nodes": nodes}
+            "longest": longest, "nodes": nodes, "scores": scores}
 
 
 def match_game(job):

@@ -11,24 +11,14 @@
 
 #include "base/util.h"
 #include "board/fen.h"
-#include "board/list.h"
 #include "board/move.h"
-#include "movegen/move_do.h"
-#include "movegen/move_gen.h"
+#include "movegen/perft.h"
 #include "shell/main.h"
 
-static long long perft(board_t* board, int depth) {
-    list_t list;
-    gen_legal_moves(&list, board);
-    if (depth <= 1) return depth == 1 ? list.size : 1;
-    long long nodes = 0;
-    for (int i = 0; i < list.size; i++) {
-        undo_t undo;
-        move_do(board, list.moves[i], &undo);
-        nodes += perft(board, depth - 1);
-        move_undo(board, list.moves[i], &undo);
-    }
-    return nodes;
+static void print_root_move(int move, int64_t nodes) {
+    char text[8];
+    move_to_string(move, text, sizeof(text));
+    printf("%s: %lld\n", text, static_cast<long long>(nodes));
 }
 
 static void usage() {
@@ -63,24 +53,11 @@ int main(int argc, char* argv[]) {
     my_timer_t timer;
     my_timer_reset(&timer);
     my_timer_start(&timer);
-    long long total = 0;
-    if (divide && depth >= 1) {
-        list_t list;
-        gen_legal_moves(&list, &board);
-        for (int i = 0; i < list.size; i++) {
-            const int move = list.moves[i];
-            undo_t undo;
-            move_do(&board, move, &undo);
-            const long long nodes = perft(&board, depth - 1);
-            move_undo(&board, move, &undo);
-            char text[8];
-            move_to_string(move, text, sizeof(text));
-            printf("%s: %lld\n", text, nodes);
-            total += nodes;
-        }
-    } else {
-        total = perft(&board, depth);
-    }
+    perft_t perft;
+    perft_start(&perft, nullptr);
+    const long long total = divide && depth >= 1
+                                ? perft_divide(&board, depth, &perft, print_root_move)
+                                : perft_count(&board, depth, &perft);
     if (timed) {
         const double seconds = my_timer_elapsed_real(&timer);
         fprintf(stderr, "%lld nodes in %.3f s: %.0f nps\n", total, seconds,

@@ -421,7 +421,7 @@ INFO_INT = ("depth", "seldepth", "time", "nodes", "nps", "multipv",
 
 def parse_info(line):
     """An info line as a dict: numbers as ints, "score" as ("cp"|"mate", n),
-    "bound" as "lowerbound"/"upperbound", "pv" as a list of moves, "string"
+    "wdl" as (win, draw, loss), "bound" as "lowerbound"/"upperbound", "pv" as a list of moves, "string"
     as its text."""
     words = line.split()
     if not words or words[0] != "info":
@@ -436,6 +436,9 @@ def parse_info(line):
         elif key == "score":
             info["score"] = (words[i + 1], int(words[i + 2]))
             i += 3
+        elif key == "wdl":
+            info["wdl"] = tuple(int(w) for w in words[i + 1:i + 4])
+            i += 4
         elif key in ("lowerbound", "upperbound"):
             info["bound"] = key
             i += 1

@@ -85,9 +85,10 @@ class OptionTest(StrengthTestCase):
     def test_options_listed_after_the_others_with_their_ranges(self):
         lines = [l for l in self.engine.uci() if l.startswith("option name")]
         names = [l.split(" type ")[0][len("option name "):] for l in lines]
-        self.assertEqual(names[-4:], ["SyzygyProbeLimit", "UCI_LimitStrength", "UCI_Elo",
-                                      "Strength Seed"])
-        self.assertEqual(lines[-3:], [
+        # After them only the odds of UCI_ShowWDL.
+        self.assertEqual(names[-5:], ["SyzygyProbeLimit", "UCI_LimitStrength", "UCI_Elo",
+                                      "Strength Seed", "UCI_ShowWDL"])
+        self.assertEqual(lines[-4:-1], [
             "option name UCI_LimitStrength type check default false",
             "option name UCI_Elo type spin default 1350 min 1350 max 2500",
             "option name Strength Seed type spin default 0 min 0 max 2147483647",

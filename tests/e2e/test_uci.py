@@ -14,7 +14,7 @@ BANNER_LAST = "This is only a test version!"
 # listed options of the engine's own table at their defaults ("Vireo
 # Exchange Bonus" is settable but not listed), then the names and controls
 # controllers expect, then the tablebase options with the names and ranges
-# GUIs know, then the strength limit.
+# GUIs know, then the strength limit, then the win, draw and loss odds.
 LISTED_OPTIONS = [
     "option name Hash type spin default 128 min 4 max 1024",
     "option name Search Time type spin default 0 min 0 max 3600",
@@ -58,6 +58,7 @@ LISTED_OPTIONS = [
     "option name UCI_LimitStrength type check default false",
     "option name UCI_Elo type spin default 1350 min 1350 max 2500",
     "option name Strength Seed type spin default 0 min 0 max 2147483647",
+    "option name UCI_ShowWDL type check default false",
 ]
 # An option line: the name, the default shown and what follows it (the range
 # of a spin, the choices of a combo).
