@@ -22,7 +22,7 @@ case "${CI:-}" in
     *) ci=0 ;;
 esac
 
-packages="cmake make g++ googletest libgtest-dev python3 stockfish"
+packages="cmake make g++ googletest libgtest-dev python3 python3-numpy python3-matplotlib stockfish"
 install_packages() {
     local missing=()
     for p in $packages; do
