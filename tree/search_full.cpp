@@ -660,6 +660,7 @@ struct move_loop_t {
     bool futility_known;
     int futility_value;
     bool tactical_reducible;
+    bool pruned; // a move was left out unsearched
 };
 
 void start_moves(move_loop_t* loop, const node_t* node) {
@@ -675,6 +676,7 @@ void start_moves(move_loop_t* loop, const node_t* node) {
     loop->futility_known = false;
     loop->futility_value = 0;
     loop->tactical_reducible = false;
+    loop->pruned = false;
 }
 
 // What the pruning rules ask of a move.
@@ -802,8 +804,14 @@ bool beta_cutoff(const node_t* node, move_loop_t* loop, int move, int value) {
 
 // The node's value once its moves are done: mated or stalemated without a
 // legal move, else the best, stored with its bound.
-int node_result(const node_t* node, const move_loop_t* loop) {
+int node_result(const node_t* node, move_loop_t* loop) {
     if (loop->best == ValueNone) return node->in_check ? node->height - ValueMate : ValueDraw;
+    // Every move searched lost to mate, but moves were left out: the node
+    // has not shown that it is mated. A mated score would be read as that
+    // proof, climb to the root as a mate for the other side and stay in the
+    // table through every later iteration; the moves left out stand as a
+    // futility-pruned move does, with the least value that is no mate.
+    if (loop->pruned) stand_as_best(-ValueEvalLimit, &loop->best, node->pv);
     if (loop->best_move != NoMove) {
         good_move(loop->best_move, node->board, node->depth, node->height, &node->worker->sort);
     }
@@ -820,7 +828,10 @@ int search_moves(node_t* node) {
     start_moves(&loop, node);
     for (int move; (move = sort_next(&loop.sort)) != NoMove;) {
         const move_facts_t f = facts_of(move, node, &loop);
-        if (history_prunes(node, &loop, &f) || futility_prunes(node, &loop, &f)) continue;
+        if (history_prunes(node, &loop, &f) || futility_prunes(node, &loop, &f)) {
+            loop.pruned = true;
+            continue;
+        }
         const int reduction = late_move_reduction(node, &loop, &f);
         const int value = search_loop_move(node, &loop, &f, reduction);
         if (beta_cutoff(node, &loop, move, value)) return value;
