@@ -336,7 +336,6 @@ TEST_F(ReportTest, ReplyWithNothingSearchedIsTheFirstRootMove) {
 
 TEST_F(ReportTest, ClearResetsTheRecordOfAThread) {
     search_info_t* info = &search_worker(0)->info;
-    info->can_stop = true;
     info->stop = info->finished = info->exited = true;
     info->poll_countdown = 17;
     info->poll_interval = 3;
@@ -362,7 +361,6 @@ TEST_F(ReportTest, ClearResetsTheRecordOfAThread) {
 
     worker_clear(search_worker(0));
 
-    EXPECT_FALSE(info->can_stop);
     EXPECT_FALSE(info->stop.load());
     EXPECT_FALSE(info->finished.load());
     EXPECT_FALSE(info->exited.load());

@@ -14,7 +14,6 @@ void worker_free(worker_t* worker) { eval_state_free(&worker->eval); }
 namespace {
 
 void clear_info(search_info_t* info) {
-    info->can_stop = false;
     info->stop = false;
     info->finished = false;
     info->exited = false;

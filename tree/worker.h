@@ -37,9 +37,6 @@ constexpr int PollInterval = 10000;
 // search/search.cpp).
 struct alignas(64) search_info_t {
     jmp_buf jump_target;
-    // The engine's own limits may end the search: set once the first line
-    // of the first iteration is searched.
-    bool can_stop;
     // Leave the search at the next check, whatever has been searched: the
     // controller's stop, or for a worker the end of thread 0's search.
     std::atomic<bool> stop;
