@@ -518,14 +518,40 @@ int root_list_value(int value, int running_alpha, int alpha, int beta) {
     return list_value;
 }
 
+// The index of the last root move a line searches; -1 when none is left.
+int last_root_move(const list_t* list, int line, int best_rank, const worker_t* worker) {
+    for (int i = list->size - 1; i >= 0; i--) {
+        const int move = list->moves[i];
+        if (!taken_by_earlier_line(move, line, worker) && !outranked(move, best_rank, worker)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// A root move's exact value is only a lower bound of the root while root
+// moves remain to be searched with the whole window (the first iteration):
+// the line shows it as one.
 void record_root_line(search_best_t* line, int move, int value, int alpha, int beta, int depth,
-                      const uint16_t pv[], worker_t* worker) {
+                      bool moves_remain, const uint16_t pv[], worker_t* worker) {
     line->move = move;
     line->value = value;
     line->bound = bound_of(value, alpha, beta);
+    if (moves_remain && line->bound == BoundExact) line->bound = BoundLower;
     line->depth = depth;
     pv_cat(line->pv, pv, move);
     assert(pv_is_ok(line->pv));
+    search_update_best(worker);
+}
+
+// The first iteration's line, shown as a lower bound while root moves
+// remained, is shown again with its bound once all of them are searched.
+void settle_root_line(search_best_t* line, root_search_t search_type, int alpha, int beta,
+                      worker_t* worker) {
+    if (search_type != RootValueEveryMove || line->bound != BoundLower || line->value >= beta) {
+        return;
+    }
+    line->bound = bound_of(line->value, alpha, beta);
     search_update_best(worker);
 }
 
@@ -919,6 +945,7 @@ int search_full_root(list_t* list, board_t* board, int alpha, int beta, int dept
 
     const bool single_reply = list->size == 1 && board_is_check(board);
     const int best_rank = best_rank_left(list, line, worker);
+    const int last = last_root_move(list, line, best_rank, worker);
     int best = ValueNone;
     int running_alpha = alpha;
     uint16_t pv[PvSize];
@@ -951,7 +978,9 @@ int search_full_root(list_t* list, board_t* board, int alpha, int beta, int dept
 
         if (value <= best) continue;
         if (best == ValueNone || value > running_alpha) {
-            record_root_line(best_line, move, value, running_alpha, beta, depth, pv, worker);
+            const bool moves_remain = search_type == RootValueEveryMove && i != last;
+            record_root_line(best_line, move, value, running_alpha, beta, depth, moves_remain, pv,
+                             worker);
         }
         best = value;
         if (value > running_alpha) {
@@ -962,6 +991,7 @@ int search_full_root(list_t* list, board_t* board, int alpha, int beta, int dept
 
     list_sort(list);
     if (best > alpha && best < beta) pv_fill(best_line->pv, board, worker);
+    settle_root_line(best_line, search_type, alpha, beta, worker);
     return best;
 }
 

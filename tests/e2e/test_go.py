@@ -382,6 +382,23 @@ class FinalLineTest(GoTestCase):
                         self.assertEqual(line, search.lines[-2])   # just before bestmove
 
 
+    def test_first_iteration_lines_are_bounds_until_it_ends(self):
+        # Until every root move is searched, the first iteration's best so
+        # far is only a lower bound of the root: in the first position the
+        # first root move searched is mated, in the second the first move
+        # shown is soon beaten. The iteration's last line is exact.
+        e = self.engine
+        for position in (PROMOTIONS, "position startpos"):
+            with self.subTest(position=position):
+                search = e.go("depth 1", position)
+                lines = [i for i in search.multipv() if i["depth"] == 1]
+                self.assertGreater(len(lines), 1, search.lines)
+                for line in lines[:-1]:
+                    self.assertEqual(line.get("bound"), "lowerbound", line)
+                self.assertNotIn("bound", lines[-1])
+                self.assertEqual(lines[-1]["pv"][0], search.bestmove)
+
+
 class TimeTest(GoTestCase):
 
     def test_movetime(self):
