@@ -8,7 +8,7 @@ import sys
 import tempfile
 import unittest
 
-from engine import SANITIZE, SLOW, EngineTestCase, emulated, engine_path, require
+from engine import SLOW, EngineTestCase, emulated, engine_path, require
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOOLS = os.path.join(HERE, "..", "..", "tools")
@@ -25,16 +25,19 @@ FALSE_MATES = [
     ("4R3/1pKB1ppr/8/2pk3p/2p1p3/b1P3N1/r4Pp1/3bn3 w - - 0 1", 7),
     ("6kB/6P1/1P1P1KP1/3r4/8/1R6/B7/8 w - - 0 1", 16),
 ]
-# Under a sanitizer or an emulator a million nodes take too long: the
-# claims at depth 3 to 5 came within the first 60 000.
-NODES = 100000 if SANITIZE or SLOW > 1 else 1000000
+# The false claims came after 20 000 to 900 000 nodes.
+NODES = 1000000
 
 
 def prover_path():
-    """The mate prover of the engine's tree, or "" when that tree has none
-    (the Windows and ARM trees build no tools that run here)."""
-    path = os.path.join(os.path.dirname(engine_path()), "tools", "vireo_mate_prove")
-    return path if os.access(path, os.X_OK) and not emulated(path) else ""
+    """The mate prover of the engine's tree or, for a program that runs here
+    only under Wine or QEMU, of the release tree; "" when neither is built."""
+    trees = (os.path.dirname(engine_path()), os.path.join(HERE, "..", "..", "build", "release"))
+    for tree in trees:
+        path = os.path.join(tree, "tools", "vireo_mate_prove")
+        if os.access(path, os.X_OK) and not emulated(path):
+            return path
+    return ""
 
 
 class FinalMateClaimTest(EngineTestCase):
@@ -56,8 +59,7 @@ class MateProverTest(unittest.TestCase):
 
     def prove(self, fen, moves, mated=False):
         prover = prover_path()
-        require(prover, "no mate prover beside the engine (vireo_mate_prove is built "
-                        "with the native trees' tools)")
+        require(prover, "no mate prover: vireo_mate_prove is built with the release tree")
         args = [prover, "--nodes", "2000000"] + (["--mated"] if mated else [])
         out = subprocess.run(args + [fen, str(moves)], capture_output=True, text=True,
                              timeout=60, check=True)
@@ -85,7 +87,7 @@ class MatesToolTest(unittest.TestCase):
 
     def test_counts_of_a_small_set(self):
         prover = prover_path()
-        require(prover, "no mate prover beside the engine")
+        require(prover, "no mate prover: vireo_mate_prove is built with the release tree")
         with tempfile.NamedTemporaryFile("w", suffix=".epd", delete=False) as epd:
             epd.write("6k1/5ppp/8/8/8/8/8/R5K1 w - - bm #1;\n"
                       "k7/7Q/1K6/8/8/8/8/8 b - - bm #-1;\n"
