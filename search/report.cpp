@@ -89,15 +89,13 @@ const char* bound_text(int bound) {
 }
 
 // The text of the moves of a line that its search has established: the
-// whole of an exact line; of a line that failed low its root move and the
-// reply that refuted it; of one that failed high the root move alone.
-// Beyond them the search only compared bounds, and the moves it kept there
-// were never searched as a line.
+// moves the search kept beyond them were never searched as a line.
 void line_text(const search_best_t* best, char text[]) {
-    const int known = best->bound == BoundUpper ? 2 : best->bound == BoundLower ? 1 : PvSize - 1;
     uint16_t pv[PvSize];
     int length = 0;
-    for (; length < known && best->pv[length] != NoMove; length++) pv[length] = best->pv[length];
+    for (; length < best->pv_known && best->pv[length] != NoMove; length++) {
+        pv[length] = best->pv[length];
+    }
     pv[length] = NoMove;
     pv_to_string(pv, text, PvStringSize);
 }

@@ -198,7 +198,6 @@ void iterate_main(worker_t* main) {
             search_line(main, depth, &window);
             worker_update_figures(main);
             if (line == Limits.multipv_last) report_iteration(depth, main);
-            main->info.can_stop = true;
             timing_line_done(root, depth, main->best[0].value);
             if (limit_after_line(main, depth, line)) root->limit_reached = true;
             if (main->info.stop.load()) return;
@@ -211,7 +210,6 @@ void iterate_main(worker_t* main) {
 // A worker searches line 0 deeper and deeper until it is stopped.
 void iterate_worker(worker_t* worker) {
     prepare_thread(worker);
-    worker->info.can_stop = true;
     window_t window;
     window_start(&window);
     for (int depth = 1; depth < DepthMax; depth++) {
@@ -262,13 +260,12 @@ void check_main(worker_t* main) {
     if (Limits.depth_limited && root->depth > Limits.depth_limit) root->limit_reached = true;
     if (node_limit_reached()) root->limit_reached = true;
     if (timing_up_at_check(&Limits.time, root, worker_time(main))) root->limit_reached = true;
-    // The controller's stop is obeyed at once, even in the first iteration;
-    // the engine's own limits (a level's budget too) wait for the first line
-    // of the first iteration, which makes the reply a searched move.
+    // The controller's stop and the engine's own limits (a level's budget
+    // too) are obeyed at once, even in the first iteration: the reply is
+    // then the best root move searched to the end, or without one the
+    // first in the root's order, as after an early stop.
     const bool own_limit = (root->limit_reached && !Infinite.load()) || budget_spent();
-    if (main->info.stop.load() || (main->info.can_stop && own_limit)) {
-        abandon(main);
-    }
+    if (main->info.stop.load() || own_limit) abandon(main);
 }
 
 // ---- The worker threads ----
@@ -404,6 +401,7 @@ bool play_book_move() {
     best->value = 1;
     best->bound = BoundExact;
     best->depth = 1;
+    best->pv_known = 1;
     best->pv[0] = static_cast<uint16_t>(move);
     best->pv[1] = NoMove;
     search_update_best(main_worker());

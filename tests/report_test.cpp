@@ -73,6 +73,7 @@ class ReportTest : public ::testing::Test {
         best->move = best->pv[0];
         best->value = value;
         best->bound = bound;
+        best->pv_known = worker_pv_known(bound);
         best->depth = depth;
     }
 
@@ -356,7 +357,6 @@ TEST_F(ReportTest, ReplyWithNothingSearchedIsTheFirstRootMove) {
 
 TEST_F(ReportTest, ClearResetsTheRecordOfAThread) {
     search_info_t* info = &search_worker(0)->info;
-    info->can_stop = true;
     info->stop = info->finished = info->exited = true;
     info->poll_countdown = 17;
     info->poll_interval = 3;
@@ -381,7 +381,6 @@ TEST_F(ReportTest, ClearResetsTheRecordOfAThread) {
 
     worker_clear(search_worker(0));
 
-    EXPECT_FALSE(info->can_stop);
     EXPECT_FALSE(info->stop.load());
     EXPECT_FALSE(info->finished.load());
     EXPECT_FALSE(info->exited.load());

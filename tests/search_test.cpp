@@ -222,3 +222,17 @@ TEST(SearchTable, EachSearchCountsTheEntriesItFills) {
     EXPECT_EQ(engine_worker()->filled.get(), 0u);
     engine_command("position startpos");
 }
+
+TEST_F(SearchTest, ANodeThatLeftMovesOutIsNotMated) {
+    // Black to move, White threatening Ne7# and gxh8=Q#: every move the
+    // picker hands out first allows one of them, but Rh1+ puts the mate
+    // off. A check that loses the rook is not extended off the principal
+    // variation, so at depth 1 the move-count and history rules leave it
+    // out. Searched there with a window that asks whether Black is mated in
+    // one, the node must not answer that it is: it has not searched Rh1+.
+    auto board = board_load("qnb3kr/3p2P1/2pPp1B1/1pP1BN2/pP1pP3/1P4P1/8/6K1 b - - 0 1");
+    const int mated_in_one = 5 - ValueMate; // at height 3: mated at height 5
+    const int value = full_search(board.get(), mated_in_one, mated_in_one + 1, 1, 3, pv, NodeAll,
+                                  false, engine_worker());
+    EXPECT_GE(value, -ValueEvalLimit);
+}

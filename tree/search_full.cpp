@@ -518,14 +518,41 @@ int root_list_value(int value, int running_alpha, int alpha, int beta) {
     return list_value;
 }
 
+// The index of the last root move a line searches; -1 when none is left.
+int last_root_move(const list_t* list, int line, int best_rank, const worker_t* worker) {
+    for (int i = list->size - 1; i >= 0; i--) {
+        const int move = list->moves[i];
+        if (!taken_by_earlier_line(move, line, worker) && !outranked(move, best_rank, worker)) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+// A root move's exact value is only a lower bound of the root while root
+// moves remain to be searched with the whole window (the first iteration):
+// the line shows it as one.
 void record_root_line(search_best_t* line, int move, int value, int alpha, int beta, int depth,
-                      const uint16_t pv[], worker_t* worker) {
+                      bool moves_remain, const uint16_t pv[], worker_t* worker) {
     line->move = move;
     line->value = value;
     line->bound = bound_of(value, alpha, beta);
+    line->pv_known = worker_pv_known(line->bound);
+    if (moves_remain && line->bound == BoundExact) line->bound = BoundLower;
     line->depth = depth;
     pv_cat(line->pv, pv, move);
     assert(pv_is_ok(line->pv));
+    search_update_best(worker);
+}
+
+// The first iteration's line, shown as a lower bound while root moves
+// remained, is shown again with its bound once all of them are searched.
+void settle_root_line(search_best_t* line, root_search_t search_type, int alpha, int beta,
+                      worker_t* worker) {
+    if (search_type != RootValueEveryMove || line->bound != BoundLower || line->value >= beta) {
+        return;
+    }
+    line->bound = bound_of(line->value, alpha, beta);
     search_update_best(worker);
 }
 
@@ -660,6 +687,7 @@ struct move_loop_t {
     bool futility_known;
     int futility_value;
     bool tactical_reducible;
+    bool pruned; // a move was left out unsearched
 };
 
 void start_moves(move_loop_t* loop, const node_t* node) {
@@ -675,6 +703,7 @@ void start_moves(move_loop_t* loop, const node_t* node) {
     loop->futility_known = false;
     loop->futility_value = 0;
     loop->tactical_reducible = false;
+    loop->pruned = false;
 }
 
 // What the pruning rules ask of a move.
@@ -802,8 +831,14 @@ bool beta_cutoff(const node_t* node, move_loop_t* loop, int move, int value) {
 
 // The node's value once its moves are done: mated or stalemated without a
 // legal move, else the best, stored with its bound.
-int node_result(const node_t* node, const move_loop_t* loop) {
+int node_result(const node_t* node, move_loop_t* loop) {
     if (loop->best == ValueNone) return node->in_check ? node->height - ValueMate : ValueDraw;
+    // Every move searched lost to mate, but moves were left out: the node
+    // has not shown that it is mated. A mated score would be read as that
+    // proof, climb to the root as a mate for the other side and stay in the
+    // table through every later iteration; the moves left out stand as a
+    // futility-pruned move does, with the least value that is no mate.
+    if (loop->pruned) stand_as_best(-ValueEvalLimit, &loop->best, node->pv);
     if (loop->best_move != NoMove) {
         good_move(loop->best_move, node->board, node->depth, node->height, &node->worker->sort);
     }
@@ -820,7 +855,10 @@ int search_moves(node_t* node) {
     start_moves(&loop, node);
     for (int move; (move = sort_next(&loop.sort)) != NoMove;) {
         const move_facts_t f = facts_of(move, node, &loop);
-        if (history_prunes(node, &loop, &f) || futility_prunes(node, &loop, &f)) continue;
+        if (history_prunes(node, &loop, &f) || futility_prunes(node, &loop, &f)) {
+            loop.pruned = true;
+            continue;
+        }
         const int reduction = late_move_reduction(node, &loop, &f);
         const int value = search_loop_move(node, &loop, &f, reduction);
         if (beta_cutoff(node, &loop, move, value)) return value;
@@ -908,6 +946,7 @@ int search_full_root(list_t* list, board_t* board, int alpha, int beta, int dept
 
     const bool single_reply = list->size == 1 && board_is_check(board);
     const int best_rank = best_rank_left(list, line, worker);
+    const int last = last_root_move(list, line, best_rank, worker);
     int best = ValueNone;
     int running_alpha = alpha;
     uint16_t pv[PvSize];
@@ -940,7 +979,9 @@ int search_full_root(list_t* list, board_t* board, int alpha, int beta, int dept
 
         if (value <= best) continue;
         if (best == ValueNone || value > running_alpha) {
-            record_root_line(best_line, move, value, running_alpha, beta, depth, pv, worker);
+            const bool moves_remain = search_type == RootValueEveryMove && i != last;
+            record_root_line(best_line, move, value, running_alpha, beta, depth, moves_remain, pv,
+                             worker);
         }
         best = value;
         if (value > running_alpha) {
@@ -951,6 +992,7 @@ int search_full_root(list_t* list, board_t* board, int alpha, int beta, int dept
 
     list_sort(list);
     if (best > alpha && best < beta) pv_fill(best_line->pv, board, worker);
+    settle_root_line(best_line, search_type, alpha, beta, worker);
     return best;
 }
 

@@ -14,7 +14,6 @@ void worker_free(worker_t* worker) { eval_state_free(&worker->eval); }
 namespace {
 
 void clear_info(search_info_t* info) {
-    info->can_stop = false;
     info->stop = false;
     info->finished = false;
     info->exited = false;
@@ -54,7 +53,7 @@ void worker_clear(worker_t* worker) {
     clear_root(&worker->root);
     clear_current(&worker->current);
     for (search_best_t& best : worker->best) {
-        best.move = best.value = best.bound = best.depth = 0;
+        best.move = best.value = best.bound = best.depth = best.pv_known = 0;
         best.pv[0] = NoMove;
     }
 }

@@ -37,9 +37,6 @@ constexpr int PollInterval = 10000;
 // search/search.cpp).
 struct alignas(64) search_info_t {
     jmp_buf jump_target;
-    // The engine's own limits may end the search: set once the first line
-    // of the first iteration is searched.
-    bool can_stop;
     // Leave the search at the next check, whatever has been searched: the
     // controller's stop, or for a worker the end of thread 0's search.
     std::atomic<bool> stop;
@@ -92,6 +89,11 @@ struct search_best_t {
     int value;
     int bound;
     int depth;
+    // How many moves of `pv` its search established as a line: all of an
+    // exact value's; of a value that failed low the root move and the reply
+    // that refuted it; of one that failed high the root move alone. Beyond
+    // them the search only compared bounds.
+    int pv_known;
     uint16_t pv[PvSize];
 };
 
@@ -125,6 +127,11 @@ void worker_free(worker_t* worker);
 // that finds no legal move replies from line 0, which must not hold an old
 // move).
 void worker_clear(worker_t* worker);
+// How many moves of a line its search established, by the bound its value
+// was found with (see search_best_t::pv_known).
+inline int worker_pv_known(int bound) {
+    return bound == BoundUpper ? 2 : bound == BoundLower ? 1 : PvSize - 1;
+}
 
 inline int64_t worker_nodes(const worker_t* worker) {
     return worker->current.nodes.load(std::memory_order_relaxed);

@@ -27,6 +27,7 @@ STALEMATE = "position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1"
 ONE_MOVE = "position fen 4k3/4Q3/8/8/8/8/8/4K3 b - - 0 1"       # only Kxe7
 TWO_MOVES = "position fen 7k/8/8/8/8/5N2/6PP/6rK w - - 0 1"    # Nxg1 or Kxg1
 BARE_KINGS = "position fen 7k/8/6K1/8/8/8/8/8 b - - 0 1"       # searched out at once
+PROMOTIONS = "position fen 1R3r2/PPPPPPPP/1N5n/kpp5/3bp3/2n2p2/1Kpq4/7N w - - 0 1"
 
 START_KEY = 0x463B96181691FC9C          # book key of the start position
 AFTER_E4_KEY = 0x823C9B50FD114196       # ... and after 1.e4
@@ -239,13 +240,27 @@ class NodeLimitTest(GoTestCase):
                 self.assert_legal(MIDDLEGAME, search.bestmove, search.ponder)
                 self.assert_reply_follows_pv(search)
 
-    def test_first_iteration_always_completes(self):
+    def test_a_limit_below_the_first_check_ends_after_it(self):
+        # The first check comes after 1000 nodes: the first iteration of the
+        # start position, shorter than that, is complete by then.
         for n in (1, 10):
             with self.subTest(nodes=n):
                 search, nodes = self.node_search(self.engine, n)
                 self.assertEqual(search.depths(), [1])
                 self.assertGreater(nodes, n)        # depth 1 costs more than that
                 self.assertIn(search.bestmove, START_MOVES)
+
+    def test_the_limits_hold_inside_the_first_iteration(self):
+        # The first iteration of this position takes millions of nodes.
+        e = self.engine
+        search, nodes = self.node_search(e, 1000000, PROMOTIONS)
+        self.assertEqual(search.depths(), [1])
+        self.assertTrue(1000000 <= nodes <= 1010000, nodes)
+        self.assert_legal(PROMOTIONS, search.bestmove, search.ponder)
+        self.assert_reply_follows_pv(search)
+        search = e.go("movetime 100", PROMOTIONS)
+        self.assertLess(search.elapsed, 0.1 + MARGIN)
+        self.assert_legal(PROMOTIONS, search.bestmove, search.ponder)
 
     def test_same_move_and_count_on_every_run_and_build(self):
         results = set()
@@ -365,6 +380,28 @@ class FinalLineTest(GoTestCase):
                         self.assertRegex(line, r"^info depth \d+ score (cp|mate) -?\d+"
                                          r"( lowerbound| upperbound)? time \d+ nodes \d+ pv ")
                         self.assertEqual(line, search.lines[-2])   # just before bestmove
+
+
+    def test_first_iteration_lines_are_bounds_until_it_ends(self):
+        # Until every root move is searched, the first iteration's best so
+        # far is only a lower bound of the root: in the first position the
+        # first root move searched is mated, in the second the first move
+        # shown is soon beaten. The iteration's last line is exact.
+        e = self.engine
+        for position in (PROMOTIONS, "position startpos"):
+            with self.subTest(position=position):
+                search = e.go("depth 1", position)
+                lines = [i for i in search.multipv() if i["depth"] == 1]
+                self.assertGreater(len(lines), 1, search.lines)
+                for line in lines[:-1]:
+                    self.assertEqual(line.get("bound"), "lowerbound", line)
+                self.assertNotIn("bound", lines[-1])
+                self.assertEqual(lines[-1]["pv"][0], search.bestmove)
+        # Such a bound is the root's, not the move's: the move's own line
+        # was searched whole and is shown whole (the mate that refutes it).
+        first = self.engine.go("depth 1", PROMOTIONS).multipv()[0]
+        self.assertEqual(first.get("bound"), "lowerbound", first)
+        self.assertGreater(len(first["pv"]), 1, first)
 
 
 class TimeTest(GoTestCase):

@@ -114,7 +114,7 @@ class StopInTheFirstIterationTest(StopTestCase):
 
     def test_a_level_of_play_is_stopped_too(self):
         # A level's node budget is one of the engine's own limits: it waits
-        # for the first iteration, the controller's stop does not.
+        # for the level's least depth, the controller's stop does not.
         e = self.engine
         e.setoption("UCI_LimitStrength", "true")
         e.setoption("UCI_Elo", "1350")
@@ -153,19 +153,24 @@ class StopInTheFirstIterationTest(StopTestCase):
         self.assertLessEqual(search.elapsed, ONE_SECOND)
         self.assert_reply_shown(search, BISHOP_CHECK_MOVES)
 
-    def test_own_limits_let_the_first_iteration_finish(self):
-        # At 20 plies the first iteration takes a noticeable time but ends;
-        # the limits, however small, still wait for it: the reply is the
-        # move of a searched line with a score.
-        for limit in ("movetime 1", "nodes 1", "wtime 10 btime 10"):
-            with self.subTest(limit=limit):
-                e = self.engine
-                e.setoption("Quiescence Check Plies", "20")
-                search = e.go(limit, PROMOTIONS)
-                self.assert_reply_shown(search, PROMOTIONS_MOVES)
-                scored = [i for i in search.infos if "score" in i and "pv" in i]
-                self.assertTrue(scored, search.lines)
-                self.assertEqual(scored[-1]["pv"][0], search.bestmove)
+    def test_own_limits_end_the_first_iteration(self):
+        # The first iteration never ends here, and in the second position
+        # not even its first root move: the engine's own limits end it all
+        # the same and answer as a stop does, with the best root move
+        # searched so far or the first in the root's order.
+        e = self.engine
+        e.setoption(*EXPLOSIVE)
+        e.isready()
+        cases = ((PROMOTIONS, PROMOTIONS_MOVES), (BISHOP_CHECK, BISHOP_CHECK_MOVES))
+        for position, legal in cases:
+            for limit in ("movetime 100", "nodes 50000", "wtime 300 btime 300"):
+                with self.subTest(position=position, limit=limit):
+                    search = e.go(limit, position)
+                    self.assertLessEqual(search.elapsed, ONE_SECOND)
+                    self.assert_reply_shown(search, legal)
+                    self.assertNotIn("info depth 2", search.lines)
+                    if limit.startswith("nodes"):
+                        self.assertLessEqual(search.final_nodes(), 51000)
 
 
 class QuitTest(StopTestCase):
