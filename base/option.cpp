@@ -67,12 +67,13 @@ static const char* const OptionAliases[][2] = {
 };
 
 // Where the engine holds a number, whatever was set. The readers of the
-// thread count (at most what the system can run), of MultiPV and of the strength keep to the
-// advised range (an internal level to the top one), the table to at most 1024 MB. The search's and
-// the evaluation's numbers stop where their arithmetic would overflow or leave its range: margins
-// past the whole score scale and reductions past the deepest search, so that nothing changes beyond
-// them; weights and bonuses at a hundred times their defaults and more. Anything else is used as it
-// is.
+// thread count (no more than the system can run), of MultiPV and of the
+// strength keep to the advised range (an internal level to the top one),
+// the table to at most 1024 MB. The search's and the evaluation's numbers
+// stop where their arithmetic would overflow or leave its range: margins
+// past the whole score scale and reductions past the deepest search, so
+// that nothing changes beyond them; weights and bonuses at a hundred times
+// their defaults and more. Anything else is used as it is.
 struct option_limit_t {
     const char* name;
     int least;
@@ -176,9 +177,10 @@ void option_note_range(const char name[]) {
     const int used = option_limited(opt->name, opt->value);
     if (n >= least && n <= most) {
         // Inside the range, only a system's limit (no threads) holds it.
-        if (used != n)
+        if (used != n) {
             send("info string %s %s is more than this build can run: %d is used", opt->name,
                  opt->value, used);
+        }
         return;
     }
     if (used != n) {
