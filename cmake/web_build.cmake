@@ -52,6 +52,10 @@ function(vireo_web_install target)
     if(VIREO_WEB_THREADS)
         list(APPEND files $<TARGET_FILE_DIR:${target}>/${target}.worker.js)
     endif()
+    # The node entry beside the engine in the tree too, for the tests.
+    add_custom_command(TARGET ${target} POST_BUILD
+                       COMMAND ${CMAKE_COMMAND} -E copy ${VIREO_WEB_DIR}/cli.js
+                               $<TARGET_FILE_DIR:${target}>/${target}-cli.js)
     install(FILES ${files} DESTINATION .)
     install(PROGRAMS ${VIREO_WEB_DIR}/cli.js DESTINATION . RENAME ${target}-cli.js)
 endfunction()
