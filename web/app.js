@@ -10,7 +10,7 @@ import { chessgroundDests } from 'chessops/compat.js';
 import { makeFen, parseFen, INITIAL_FEN } from 'chessops/fen.js';
 import { parsePgn, startingPosition } from 'chessops/pgn.js';
 import { makeSan, makeSanVariation, parseSan } from 'chessops/san.js';
-import { makeSquare, parseUci, squareRank } from 'chessops/util.js';
+import { makeSquare, parseUci, roleToChar, squareRank } from 'chessops/util.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -118,7 +118,7 @@ function uciOfMove(pos, move) {
   const side = castlingSide(pos, move);
   let to = move.to;
   if (side) to = squareRank(move.from) * 8 + (side === 'h' ? 6 : 2);
-  return makeSquare(move.from) + makeSquare(to) + (move.promotion ? move.promotion[0] : '');
+  return makeSquare(move.from) + makeSquare(to) + (move.promotion ? roleToChar(move.promotion) : '');
 }
 
 function isLegal(pos, move) {

@@ -83,6 +83,7 @@ async function newPage(base, file) {
 }
 
 // Runs the steps in the page against new Worker(script): {send: LINE},
+// {file: NAME, bytes: [...]} (a file for the engine's file system),
 // {wait: PATTERN} (the first line matching after the last step), {sleep:
 // MS}. Resolves with every line and the times of the sends and matches, in
 // milliseconds from the worker's start.
@@ -102,6 +103,8 @@ function talk(page, script, steps) {
     for (const step of steps) {
       if (step.send) {
         worker.postMessage(step.send);
+      } else if (step.file) {
+        worker.postMessage({ file: step.file, data: new Uint8Array(step.bytes) });
       } else if (step.sleep) {
         await new Promise((resolve) => setTimeout(resolve, step.sleep));
       } else {
@@ -140,6 +143,24 @@ test('vireo.js in a page that is not isolated: uci, isready, a movetime search',
   assert.ok(run.lines.includes('id name Vireo II 280513_wasm'), run.lines.slice(0, 5).join('\n'));
   assertLegalReply(['e2e4'], run.matches[2]);
   await page.close();
+});
+
+// One entry of a book in the 16-byte format: the start position's key,
+// a2a3 (a move no search of the start position plays), weight 1.
+const BOOK = [0x46, 0x3b, 0x96, 0x18, 0x16, 0x91, 0xfc, 0x9c, 0x02, 0x10, 0x00, 0x01, 0, 0, 0, 0];
+
+test('vireo.js: a book posted as a file is played from; quit ends the worker', async () => {
+  const page = await newPage(plain);
+  const run = await talk(page, 'vireo.js', [
+    { file: '/book.bin', bytes: BOOK }, { send: 'setoption name OwnBook value true' },
+    { send: 'setoption name BookFile value /book.bin' }, { send: 'position startpos' },
+    { send: 'go depth 8' }, { wait: '^bestmove ' },
+    { send: 'quit' }, { send: 'isready' }, { sleep: 500 },
+  ]);
+  await page.close();
+  assert.equal(run.matches[0], 'bestmove a2a3');
+  assert.ok(run.lines.some((line) => / nodes 0 pv a2a3$/.test(line)), run.lines.join('\n'));
+  assert.ok(!run.lines.includes('readyok'), 'isready answered after quit');
 });
 
 // go infinite, stop a second later: the bestmove comes within a second.
@@ -227,5 +248,21 @@ test('the page: the analysis of a pasted FEN shows depth, score and line, three 
   await page.screenshot({ path: path.join(shots, 'analysis.png') });
   await page.click('#analyse-toggle');
   await page.waitForFunction(() => document.getElementById('analysis-status').textContent === 'Stopped.');
+  await page.close();
+});
+
+test('the page: a pawn reaching the last rank becomes the piece chosen', async () => {
+  const page = await openPage();
+  await page.click('#tab-analyse');
+  await page.fill('#position-text', '8/P6k/8/8/8/8/8/K7 w - - 0 1');
+  await page.click('#load-position');
+  const box = await page.locator('#board').boundingBox();
+  for (const name of ['a7', 'a8']) {
+    const point = square(box, name, 'white');
+    await page.mouse.click(point.x, point.y);
+  }
+  await page.click('#promotion button[data-role="knight"]');
+  await page.waitForFunction(() => window.vireoPage.state().moves.length === 1);
+  assert.deepEqual((await page.evaluate(() => window.vireoPage.state())).moves, ['a7a8n']);
   await page.close();
 });
