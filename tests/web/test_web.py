@@ -2,11 +2,13 @@
 node, checked by the end-to-end tests every build must pass (tests/e2e):
 the handshake, searches limited, stopped and served with legal moves (in
 the first iteration too), isready and quit during a search, MultiPV,
-input in every shape, a fatal input, the bench signature and its
-arguments, and a short game against stockfish, refereed move by move
-(test_web_threads.py adds the threads for the build that has them). Left out is what a web page's engine cannot have:
-files of the machine (the opening book, the tablebases), which a page
-writes into the engine's own file system instead.
+input in every shape, a fatal input, random controller scripts
+(tools/random_scripts.py), the bench signature and its arguments, and a
+short game against stockfish, refereed move by move (test_web_threads.py
+adds the threads for the build that has them). Left out is what a web
+page's engine cannot have: files of the machine (the opening book, the
+tablebases), which a page writes into the engine's own file system
+instead.
 
 VIREO_ENGINE names the entry, vireo-cli.js (or vireo-mt-cli.js), which the
 tests start as a program (it starts node itself); tests/e2e/cases.py lists
@@ -24,7 +26,7 @@ from test_go import (FinalLineTest, InteractionTest, LimitTest, MultiPVTest,  # 
                      NodeLimitTest, TimeTest)
 from test_input import InputTest  # noqa: E402
 from test_position import FatalInputTest  # noqa: E402
-from test_stop import QuitTest, StopInTheFirstIterationTest  # noqa: E402
+from test_stop import QuitTest, RandomScriptsTest, StopInTheFirstIterationTest  # noqa: E402
 from test_uci import StartupTest  # noqa: E402
 
 
@@ -53,6 +55,7 @@ SELECTED = [
     (StopInTheFirstIterationTest, ["test_the_reported_hang",
                                    "test_nothing_searched_yet_gives_the_first_root_move"]),
     (QuitTest, ["test_one_thread"]),
+    (RandomScriptsTest, every(RandomScriptsTest)),
     (EngineBenchArgument, ["test_every_deliverable_gives_the_signature",
                            "test_bad_arguments_are_refused_with_a_message"]),
     (ShortGame, ["test_games_against_stockfish"]),
