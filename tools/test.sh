@@ -264,10 +264,15 @@ web_missing() {
 # The browser tests count as node's test runner reports them.
 run_browser_tests() {
     echo "=== test web in Chromium"
-    local log=build/web.browser.log ok bad
+    local log=build/web.browser.log ok bad name
     node --test --test-reporter=tap tests/web/browser.test.mjs 2>&1 | tee "$log"
     ok=$(grep -c '^ok ' "$log")
     bad=$(grep -c '^not ok ' "$log")
+    while read -r name; do
+        skipped=$((skipped + 1))
+        skips+=("web: in Chromium: $name")
+        ok=$((ok - 1))
+    done < <(sed -n 's/^ok [0-9]* - \(.*\) # SKIP *\(.*\)/\1: \2/p' "$log")
     passed=$((passed + ok))
     while read -r name; do
         fail "web: in Chromium: $name"

@@ -27,13 +27,27 @@
   var ready = false;
   var waiting = [];
 
+  // A file for the engine's file system, its folders made as needed; what
+  // cannot be written is said in an info line, as the engine says things.
+  function writeFile(name, data) {
+    var bytes = data instanceof ArrayBuffer ? new Uint8Array(data)
+      : ArrayBuffer.isView(data) ? new Uint8Array(data.buffer, data.byteOffset, data.byteLength)
+      : null;
+    try {
+      if (!bytes) throw new Error('its data is no ArrayBuffer or typed array');
+      var folder = name.replace(/\/[^\/]*$/, '');
+      if (folder) engine.FS.mkdirTree(folder);
+      engine.FS.writeFile(name, bytes);
+    } catch (error) {
+      postMessage('info string the file ' + name + ' was not written: ' + (error.message || error));
+    }
+  }
+
   function take(data) {
     if (typeof data === 'string') {
       engine.vireoSend(encoder.encode(data.endsWith('\n') ? data : data + '\n'));
     } else if (data && typeof data.file === 'string') {
-      var bytes = data.data instanceof ArrayBuffer ? new Uint8Array(data.data)
-                                                   : new Uint8Array(data.data.buffer);
-      engine.FS.writeFile(data.file, bytes);
+      writeFile(data.file, data.data);
     }
   }
 

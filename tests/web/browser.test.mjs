@@ -152,8 +152,8 @@ const BOOK = [0x46, 0x3b, 0x96, 0x18, 0x16, 0x91, 0xfc, 0x9c, 0x02, 0x10, 0x00, 
 test('vireo.js: a book posted as a file is played from; quit ends the worker', async () => {
   const page = await newPage(plain);
   const run = await talk(page, 'vireo.js', [
-    { file: '/book.bin', bytes: BOOK }, { send: 'setoption name OwnBook value true' },
-    { send: 'setoption name BookFile value /book.bin' }, { send: 'position startpos' },
+    { file: '/books/one.bin', bytes: BOOK }, { send: 'setoption name OwnBook value true' },
+    { send: 'setoption name BookFile value /books/one.bin' }, { send: 'position startpos' },
     { send: 'go depth 8' }, { wait: '^bestmove ' },
     { send: 'quit' }, { send: 'isready' }, { sleep: 500 },
   ]);
@@ -161,6 +161,27 @@ test('vireo.js: a book posted as a file is played from; quit ends the worker', a
   assert.equal(run.matches[0], 'bestmove a2a3');
   assert.ok(run.lines.some((line) => / nodes 0 pv a2a3$/.test(line)), run.lines.join('\n'));
   assert.ok(!run.lines.includes('readyok'), 'isready answered after quit');
+});
+
+// The test tablebases beside the checkout (../shared/data/syzygy).
+const SYZYGY = path.resolve(root, '..', 'shared', 'data', 'syzygy');
+const CI = ['true', '1', 'yes'].includes((process.env.CI || '').toLowerCase());
+
+test('vireo-mt.js: tablebases posted as files are loaded and probed', async (t) => {
+  const names = ['KQvK.rtbw', 'KQvK.rtbz'];
+  if (!names.every((name) => fs.existsSync(path.join(SYZYGY, name)))) {
+    if (CI) assert.fail('missing under CI: the test tablebases in ' + SYZYGY);
+    return t.skip('no test tablebases in ' + SYZYGY);
+  }
+  const page = await newPage(isolated);
+  const run = await talk(page, 'vireo-mt.js', [
+    ...names.map((name) => ({ file: '/syzygy/' + name, bytes: [...fs.readFileSync(path.join(SYZYGY, name))] })),
+    { send: 'setoption name Threads value 2' }, { send: 'setoption name SyzygyPath value /syzygy' },
+    { send: 'position fen 8/8/8/4k3/8/8/8/3QK3 w - - 0 1' }, { send: 'go depth 6' }, { wait: '^bestmove ' },
+  ]);
+  await page.close();
+  assert.ok(run.lines.includes('info string found 1 WDL and 1 DTZ tables, up to 3 men'), run.lines.join('\n'));
+  assert.ok(run.lines.some((line) => / score cp 19999 /.test(line)), 'no tablebase win in the lines');
 });
 
 // go infinite, stop a second later: the bestmove comes within a second.
