@@ -26,6 +26,8 @@ function(vireo_web_install target)
         # A module the worker's glue (web/worker.js) and node instantiate.
         -sMODULARIZE=1 -sEXPORT_NAME=Vireo
         -sEXPORTED_RUNTIME_METHODS=ccall,FS
+        # The machine's files for the node entry (web/cli.js).
+        -lnodefs.js
         # Hash up to 1024 MB: the memory grows as the table is allocated.
         -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=2GB
         # The stack the native programs' main thread has.
@@ -53,9 +55,11 @@ function(vireo_web_install target)
         list(APPEND files $<TARGET_FILE_DIR:${target}>/${target}.worker.js)
     endif()
     # The node entry beside the engine in the tree too, for the tests.
-    add_custom_command(TARGET ${target} POST_BUILD
-                       COMMAND ${CMAKE_COMMAND} -E copy ${VIREO_WEB_DIR}/cli.js
-                               $<TARGET_FILE_DIR:${target}>/${target}-cli.js)
+    set(entry ${CMAKE_CURRENT_BINARY_DIR}/${target}-cli.js)
+    add_custom_command(OUTPUT ${entry}
+                       COMMAND ${CMAKE_COMMAND} -E copy ${VIREO_WEB_DIR}/cli.js ${entry}
+                       DEPENDS ${VIREO_WEB_DIR}/cli.js)
+    add_custom_target(${target}_cli ALL DEPENDS ${entry})
     install(FILES ${files} DESTINATION .)
     install(PROGRAMS ${VIREO_WEB_DIR}/cli.js DESTINATION . RENAME ${target}-cli.js)
 endfunction()

@@ -3,12 +3,12 @@ node, checked by the end-to-end tests every build must pass (tests/e2e):
 the handshake, searches limited, stopped and served with legal moves (in
 the first iteration too), isready and quit during a search, MultiPV,
 input in every shape, a fatal input, random controller scripts
-(tools/random_scripts.py), the bench signature and its arguments, and a
-short game against stockfish, refereed move by move (test_web_threads.py
-adds the threads for the build that has them). Left out is what a web
-page's engine cannot have: files of the machine (the opening book, the
-tablebases), which a page writes into the engine's own file system
-instead.
+(tools/random_scripts.py), the bench signature and its arguments, a short
+game against stockfish, refereed move by move, the opening book and the
+tablebases (test_web_threads.py adds the threads for the build that has
+them). The entry sees the machine's files where a native program does.
+Left out is only what the engine's file system cannot hold: a named pipe
+among the tables.
 
 VIREO_ENGINE names the entry, vireo-cli.js (or vireo-mt-cli.js), which the
 tests start as a program (it starts node itself); tests/e2e/cases.py lists
@@ -22,11 +22,12 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 
 from test_bench import EngineBenchArgument  # noqa: E402
 from test_game import GameTest  # noqa: E402
-from test_go import (FinalLineTest, InteractionTest, LimitTest, MultiPVTest,  # noqa: E402
-                     NodeLimitTest, TimeTest)
+from test_go import (BookTest, FinalLineTest, InteractionTest, LimitTest,  # noqa: E402
+                     MultiPVTest, NodeLimitTest, TimeTest)
 from test_input import InputTest  # noqa: E402
 from test_position import FatalInputTest  # noqa: E402
 from test_stop import QuitTest, RandomScriptsTest, StopInTheFirstIterationTest  # noqa: E402
+from test_syzygy import BadInputTest, LoadingTest, RootTest  # noqa: E402
 from test_uci import StartupTest  # noqa: E402
 
 
@@ -59,6 +60,10 @@ SELECTED = [
     (EngineBenchArgument, ["test_every_deliverable_gives_the_signature",
                            "test_bad_arguments_are_refused_with_a_message"]),
     (ShortGame, ["test_games_against_stockfish"]),
+    (BookTest, every(BookTest)),
+    (LoadingTest, every(LoadingTest)),
+    (BadInputTest, ["test_bad_files_named_and_left_out", "test_reloading_between_searches"]),
+    (RootTest, every(RootTest)),
 ]
 
 

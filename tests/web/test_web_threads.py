@@ -1,7 +1,8 @@
 """The web pages' engine built with threads (vireo-mt-cli.js): the tests
 of every build (test_web.py) and those of the worker threads: four of
 them stopped in the middle of a search, searches of several threads
-counted together, quit with eight, a bench of two."""
+counted together, quit with eight, a bench of two, sixteen probing
+tablebases just loaded."""
 
 import os
 import sys
@@ -13,6 +14,7 @@ import test_web  # noqa: E402
 from test_bench import EngineBenchArgument  # noqa: E402
 from test_go import NodeLimitTest, ThreadsTest  # noqa: E402
 from test_stop import QuitTest  # noqa: E402
+from test_syzygy import ThreadsTest as TablebaseThreadsTest  # noqa: E402
 from test_threads import ThreadedSearch  # noqa: E402
 
 SELECTED = test_web.SELECTED + [
@@ -21,6 +23,7 @@ SELECTED = test_web.SELECTED + [
     (NodeLimitTest, ["test_several_threads_count_together"]),
     (ThreadedSearch, test_web.every(ThreadedSearch)),
     (EngineBenchArgument, ["test_depth_threads_and_table_size"]),
+    (TablebaseThreadsTest, test_web.every(TablebaseThreadsTest)),
 ]
 
 
