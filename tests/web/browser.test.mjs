@@ -219,14 +219,16 @@ function square(box, name, orientation) {
   return { x: box.x + (column + 0.5) * box.width / 8, y: box.y + (row + 0.5) * box.height / 8 };
 }
 
-async function openPage() {
-  const page = await newPage(isolated, 'index.html');
+async function openPage(base) {
+  const page = await newPage(base, 'index.html');
   await page.waitForSelector('body[data-ready="true"]', { timeout: TIMEOUT });
   return page;
 }
 
-test('the page: a move played on the board by clicks gets the engine\'s reply', async () => {
-  const page = await openPage();
+// The page takes vireo.js where it is not isolated, vireo-mt.js where it is.
+test('the page, not isolated: a move played on the board by clicks gets the engine\'s reply', async () => {
+  const page = await openPage(plain);
+  assert.match(await page.textContent('#engine-name'), /_wasm, 1 thread$/);
   await page.selectOption('#clock', '0');
   await page.selectOption('#strength', '1600');
   await page.click('#new-game');
@@ -245,8 +247,9 @@ test('the page: a move played on the board by clicks gets the engine\'s reply', 
   await page.close();
 });
 
-test('the page: the analysis of a pasted FEN shows depth, score and line, three of them', async () => {
-  const page = await openPage();
+test('the page, isolated: the analysis of a pasted FEN shows depth, score and line, three of them', async () => {
+  const page = await openPage(isolated);
+  assert.match(await page.textContent('#engine-name'), /_wasm_mt, \d+ threads?$/);
   await page.click('#tab-analyse');
   const fen = 'r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4';
   await page.fill('#position-text', fen);
@@ -273,7 +276,7 @@ test('the page: the analysis of a pasted FEN shows depth, score and line, three 
 });
 
 test('the page: a pawn reaching the last rank becomes the piece chosen', async () => {
-  const page = await openPage();
+  const page = await openPage(plain);
   await page.click('#tab-analyse');
   await page.fill('#position-text', '8/P6k/8/8/8/8/8/K7 w - - 0 1');
   await page.click('#load-position');
