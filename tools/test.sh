@@ -285,7 +285,7 @@ if [ -n "$missing" ]; then
 else
     web_built=1
     for build in st:OFF mt:ON; do
-        if configure_and_build "web/${build%:*}" all -DVIREO_WEB_THREADS="${build#*:}" \
+        if configure_and_build "web/${build%:*}" all -DVIREO_TESTS=ON -DVIREO_WEB_THREADS="${build#*:}" \
             -DCMAKE_TOOLCHAIN_FILE=cmake/web.cmake &&
             cmake --install "build/web/${build%:*}" --prefix "$PWD/build/web" >/dev/null; then
             run_ctest "web/${build%:*}"
