@@ -73,7 +73,8 @@ bool system_input_pending() {
 namespace {
 
 // How often a search gives the message queue a turn: often enough that a
-// stop is seen at once, seldom enough to cost nothing measurable.
+// stop is seen at once, seldom enough that the turns and Asyncify together
+// keep the search within a few percent of the threads build's one thread.
 constexpr double YieldInterval = 0.01;
 
 } // namespace
