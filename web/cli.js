@@ -31,7 +31,11 @@ function mountMachine(FS) {
     if (!FS.analyzePath(folder).exists) FS.mkdir(folder);
     FS.mount(NODEFS, { root: folder }, folder);
   }
-  FS.chdir(process.cwd());
+  try {
+    FS.chdir(process.cwd());
+  } catch (error) {
+    // A current folder that is gone, or not among those above: "/".
+  }
 }
 
 const engine = {
