@@ -15,6 +15,16 @@
 #                              and Android with Debian's AArch64 compiler
 #                              (tree build/arm/arm64, toolchain file
 #                              cmake/linux-arm64.cmake), in build/arm/
+#   make web                   the engine for web pages, WebAssembly built
+#                              with Debian's emscripten: vireo.js and
+#                              vireo.wasm (no threads, any page),
+#                              vireo-mt.js and its files (threads, pages
+#                              served cross-origin isolated), their node
+#                              entries vireo-cli.js and vireo-mt-cli.js
+#                              and the page index.html with its packages
+#                              from npm (web/package.json), in build/web/
+#                              (trees build/web/st and build/web/mt,
+#                              toolchain file cmake/web.cmake)
 #   make clean                 removes what this file built
 #
 # A compiler given on the command line or in the environment gets a build
@@ -30,7 +40,8 @@ endif
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 PGO_BUILD := bash tools/pgo.sh $(BUILD)
 
-.PHONY: all exe windows windows-x64 windows-sse2 windows-generic arm arm-arm64 clean
+.PHONY: all exe windows windows-x64 windows-sse2 windows-generic arm arm-arm64 web web-st web-mt \
+        web-page clean
 
 ifeq ($(EXE),)
 all:
@@ -44,12 +55,12 @@ exe:
 	mkdir -p "$(dir $(EXE))"
 	cp $(BUILD)/vireo_x64 "$(EXE)"
 
-# A cross-built program: $(call cross_build,FOLDER,ARCH,TOOLCHAIN FILE)
+# A cross-built program: $(call cross_build,FOLDER,ARCH,TOOLCHAIN FILE[,OPTIONS])
 # configures and builds the tree FOLDER/ARCH and installs its program in
 # FOLDER.
 define cross_build
 	cmake -S . -B $(1)/$(2) -DCMAKE_BUILD_TYPE=Release -DVIREO_TESTS=OFF \
-	      -DCMAKE_TOOLCHAIN_FILE=$(3)
+	      -DCMAKE_TOOLCHAIN_FILE=$(3) $(4)
 	cmake --build $(1)/$(2) -j $(JOBS)
 	cmake --install $(1)/$(2) --prefix "$(CURDIR)/$(1)"
 endef
@@ -68,5 +79,20 @@ arm: $(ARM_TARGETS)
 $(ARM_TARGETS): arm-%:
 	$(call cross_build,build/arm,$*,cmake/linux-$*.cmake)
 
+# emscripten's tools need acorn, Debian's package of which a node of
+# another source does not look for.
+export NODE_PATH := $(NODE_PATH)$(if $(NODE_PATH),:)/usr/share/nodejs
+
+web: web-st web-mt web-page
+
+web-st:
+	$(call cross_build,build/web,st,cmake/web.cmake,-DVIREO_WEB_THREADS=OFF)
+
+web-mt:
+	$(call cross_build,build/web,mt,cmake/web.cmake,-DVIREO_WEB_THREADS=ON)
+
+web-page:
+	bash tools/web_page.sh build/web
+
 clean:
-	rm -rf build/make build/make-* build/windows build/arm
+	rm -rf build/make build/make-* build/windows build/arm build/web

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "platform.h"
 #include "send.h"
 #include "util.h"
 
@@ -77,13 +78,13 @@ static option_alias_t OptionAliases[] = {
 };
 
 // Where the engine holds a number, whatever was set. The readers of the
-// thread count, of MultiPV and of the strength keep to the advised range
-// (an internal level to the top one), the table to at most 1024 MB. The
-// search's and the evaluation's numbers stop where their arithmetic would
-// overflow or leave its range: margins past the whole score scale and
-// reductions past the deepest search, so that nothing changes beyond them;
-// weights and bonuses at a hundred times their defaults and more. Anything
-// else is used as it is.
+// thread count (no more than the system can run), of MultiPV and of the
+// strength keep to the advised range (an internal level to the top one),
+// the table to at most 1024 MB. The search's and the evaluation's numbers
+// stop where their arithmetic would overflow or leave its range: margins
+// past the whole score scale and reductions past the deepest search, so
+// that nothing changes beyond them; weights and bonuses at a hundred times
+// their defaults and more. Anything else is used as it is.
 struct option_limit_t {
     const char* name;
     int least;
@@ -115,8 +116,8 @@ static const option_limit_t OptionLimits[] = {
     {"Vireo Exchange Bonus", -TermLimit, TermLimit},
     {"Vireo King Pawn Endgame Bonus", -TermLimit, TermLimit},
     {"Vireo Rook Pawn Endgame Penalty", -TermLimit, TermLimit},
-    {"Number of Threads", 1, 16},
-    {"Threads", 1, 16},
+    {"Number of Threads", 1, PlatformThreadLimit},
+    {"Threads", 1, PlatformThreadLimit},
     {"UCI_Elo", 1350, 2500},
     {"Strength Level", -Unlimited, 3500},
 };
@@ -184,8 +185,15 @@ void option_note_range(const char name[]) {
     int least, most;
     if (opt == nullptr || !option_advised_range(opt, &least, &most)) return;
     const int n = my_atoi(opt->value);
-    if (n >= least && n <= most) return;
     const int used = option_limited(opt->name, opt->value);
+    if (n >= least && n <= most) {
+        // Inside the range, only a system's limit (no threads) holds it.
+        if (used != n) {
+            send("info string %s %s is more than this build can run: %d is used", opt->name,
+                 opt->value, used);
+        }
+        return;
+    }
     if (used != n) {
         send("info string %s %s is outside the advised range %d to %d: %d is used", opt->name,
              opt->value, least, most, used);

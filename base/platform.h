@@ -21,6 +21,15 @@ input_result_t input_read_line(char line[], int size);
 // reads and never blocks.
 bool input_available();
 
+// The most threads a search can have on this system: one in a web page's
+// engine built without threads (base/web.cpp), the engine's own most
+// (MaxThreads) elsewhere.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr int PlatformThreadLimit = 1;
+#else
+constexpr int PlatformThreadLimit = 16;
+#endif
+
 // The system's half.
 
 // Wall-clock and processor time, in seconds, from arbitrary origins.

@@ -20,6 +20,8 @@ extern "C" {
 }
 #endif
 
+// A web page's engine has no standard input of its own: base/web.cpp.
+#ifndef __EMSCRIPTEN__
 int system_read_input(char buffer[], int size) {
     for (;;) {
         const ssize_t count = read(STDIN_FILENO, buffer, static_cast<size_t>(size));
@@ -36,10 +38,13 @@ bool system_input_pending() {
     if (ready < 0) return true;
     return ready > 0 && (request.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
+#endif
 
 static double clock_seconds(clockid_t clock) {
     timespec now;
-    clock_gettime(clock, &now);
+    // A system without a processor-time clock (WebAssembly) counts the
+    // wall-clock time instead: the thread has the processor to itself.
+    if (clock_gettime(clock, &now) != 0) clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 

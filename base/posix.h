@@ -1,5 +1,6 @@
 // The platform's half for POSIX systems: the clocks, threads and process
-// exit of platform.h, and the raw standard input under its buffer.
+// exit of platform.h, and the raw standard input under its buffer (a web
+// page's engine has its input from web.cpp).
 #pragma once
 
 // Reads at most size bytes of standard input, waiting for the first: the

@@ -53,6 +53,11 @@ function(vireo_fathom name)
     if(VIREO_SANITIZE MATCHES "undefined")
         target_compile_options(${name} PRIVATE -fno-sanitize=alignment)
     endif()
+    # Its byte-order header knows no WebAssembly; emscripten's C library is
+    # a Linux one, and WebAssembly is little-endian.
+    if(EMSCRIPTEN)
+        target_compile_definitions(${name} PRIVATE __linux__)
+    endif()
     find_package(Threads REQUIRED)
     target_link_libraries(${name} PUBLIC Threads::Threads)
 endfunction()

@@ -68,7 +68,7 @@ void execute(const char format[], ...) {
 bool bench_set_arg(bench_args_t* args, int index, const char text[]) {
     int* const fields[] = {&args->depth, &args->threads, &args->hash_mb};
     const int low[] = {1, 1, 4};
-    const int high[] = {BenchDepthMax, MaxThreads, BenchHashMax};
+    const int high[] = {BenchDepthMax, PlatformThreadLimit, BenchHashMax};
     char* end;
     const long n = strtol(text, &end, 10);
     if (index < 0 || index > 2 || end == text || *end != '\0' || n < low[index] ||

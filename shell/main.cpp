@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/option.h"
+#include "base/platform.h"
 #include "base/util.h"
 #include "bench.h"
 #include "board/attack.h"
@@ -42,7 +43,8 @@ void main_init() {
 static int main_bench(int argc, const char* const argv[]) {
     bench_args_t args;
     if (!bench_parse_args(argc, argv, &args)) {
-        fprintf(stderr, "usage: bench [DEPTH 1-40 [THREADS 1-16 [HASH_MB 4-1024]]]\n");
+        fprintf(stderr, "usage: bench [DEPTH 1-40 [THREADS 1-%d [HASH_MB 4-1024]]]\n",
+                PlatformThreadLimit);
         return 1;
     }
     util_init();

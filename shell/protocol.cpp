@@ -365,17 +365,21 @@ void parse_go(char line[]) {
 }
 
 // The name a GUI lists: a 64-bit program adds the processor it is built
-// for, as its file name does.
+// for, as its file name does, a web page's engine its build.
 const char* id_name() {
-#ifdef __aarch64__
+#if defined(__aarch64__)
     return "id name Vireo II 280513_arm64";
+#elif defined(__EMSCRIPTEN_PTHREADS__)
+    return "id name Vireo II 280513_wasm_mt";
+#elif defined(__EMSCRIPTEN__)
+    return "id name Vireo II 280513_wasm";
 #else
     return sizeof(void*) == 8 ? "id name Vireo II 280513_x64" : "id name Vireo II 280513";
 #endif
 }
 
 void uci() {
-    send(id_name());
+    send("%s", id_name());
     send("id author Quenlit");
     option_list();
     send("uciok");

@@ -5,6 +5,19 @@
 # entries, generator expressions allowed). The cases are listed whenever
 # ctest reads the tests, so that a new case runs without a new configuration.
 
+# vireo_find_python(): Python 3 for the end-to-end tests (Python3_Interpreter_FOUND);
+# without it they are left out, with a message, or the configuration stops
+# when the tests are required.
+macro(vireo_find_python)
+    find_package(Python3 COMPONENTS Interpreter QUIET)
+    if(NOT Python3_Interpreter_FOUND)
+        if(VIREO_REQUIRE_TESTS)
+            message(FATAL_ERROR "No Python 3 interpreter: the end-to-end tests cannot run")
+        endif()
+        message(STATUS "No Python 3 interpreter: the end-to-end tests are not run")
+    endif()
+endmacro()
+
 set(VIREO_E2E_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/e2e_cases.cmake.in)
 set(VIREO_E2E_DIR ${CMAKE_CURRENT_LIST_DIR}/e2e)
 

@@ -4,16 +4,18 @@
 # Trees (under build/): release (the three deliverables, tools and all
 # tests), asan (address and undefined-behaviour sanitizers), tsan (thread
 # sanitizer), sse2 (the 32-bit build), windows/x64, windows/sse2 and
-# windows/generic (the Windows programs, tested under Wine) and arm/arm64
-# (the 64-bit ARM program, tested under QEMU); the release program also
-# runs in a real GUI (tools/scid_check.py). Every test case
-# counts once: the last line reads "N passed, N failed", then ", N skipped"
-# when a test skipped, with the skipped tests (and why) listed above it. A
-# test skips only when the machine lacks something it needs (the referee
-# stockfish, the reference data in ../shared beside the checkout, a 32-bit
-# compiler, the MinGW-w64 cross compilers and Wine, the AArch64 cross
-# compiler and QEMU, scid and Xvfb); with CI=true such a lack is a failure
-# that says what is missing.
+# windows/generic (the Windows programs, tested under Wine), arm/arm64
+# (the 64-bit ARM program, tested under QEMU), web/st and web/mt (the web
+# pages' engine, tested under node and in headless Chromium); the release
+# program also runs in a real GUI (tools/scid_check.py). Every test case
+# counts once: the last line reads "N passed, N failed", then ", N
+# skipped" when a test skipped, with the skipped tests (and why) listed
+# above it. A test skips only when the machine lacks something it needs
+# (the referee stockfish, the reference data in ../shared beside the
+# checkout, a 32-bit compiler, the MinGW-w64 cross compilers and Wine, the
+# AArch64 cross compiler and QEMU, scid and Xvfb, emscripten, node, npm
+# and Chromium); with CI=true such a lack is a failure that says what is
+# missing.
 set -u
 cd "$(dirname "$0")/.."
 
@@ -174,7 +176,7 @@ check_32bit_programs() { # dir
         fail "$1: a 32-bit compiler is present but vireo_sse2 and vireo were not built"
 }
 
-mkdir -p build/windows build/arm
+mkdir -p build/windows build/arm build/web
 if pgo=1 configure_and_build release all; then
     check_32bit_programs release
     run_ctest release
@@ -259,6 +261,65 @@ if [ -n "$missing" ]; then
 elif configure_and_build arm/arm64 all -DVIREO_TESTS=ON \
     -DCMAKE_TOOLCHAIN_FILE=cmake/linux-arm64.cmake; then
     run_ctest arm/arm64
+fi
+
+# The web pages' engine: the two trees of `make web` (WebAssembly built with
+# Debian's emscripten, installed into build/web), the end-to-end tests that
+# apply to it under node (tests/web), then both builds and the page in
+# headless Chromium (tests/web/browser.test.mjs, with playwright-core from
+# npm as the page's packages come). A node and npm of another source than
+# Debian's serve as they are: Debian's npm cannot be installed beside them.
+web_packages="emscripten chromium"
+command -v node >/dev/null || web_packages+=" nodejs"
+command -v npm >/dev/null || web_packages+=" npm"
+packages=$web_packages install_packages || echo "installing emscripten, node, npm and Chromium failed"
+# emscripten's tools need acorn, which only Debian's node finds by itself.
+export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
+web_missing() {
+    command -v em++ >/dev/null || { echo "em++ is not installed (package emscripten)"; return; }
+    command -v node >/dev/null || { echo "node is not installed (package nodejs)"; return; }
+    command -v npm >/dev/null || echo "npm is not installed (package npm)"
+}
+# The browser tests count as node's test runner reports them.
+run_browser_tests() {
+    echo "=== test web in Chromium"
+    local log=build/web.browser.log ok bad name
+    node --test --test-reporter=tap tests/web/browser.test.mjs 2>&1 | tee "$log"
+    ok=$(grep -c '^ok ' "$log")
+    bad=$(grep -c '^not ok ' "$log")
+    while read -r name; do
+        skipped=$((skipped + 1))
+        skips+=("web: in Chromium: $name")
+        ok=$((ok - 1))
+    done < <(sed -n 's/^ok [0-9]* - \(.*\) # SKIP *\(.*\)/\1: \2/p' "$log")
+    passed=$((passed + ok))
+    while read -r name; do
+        fail "web: in Chromium: $name"
+    done < <(sed -n 's/^not ok [0-9]* - //p' "$log")
+    [ $((ok + bad)) -gt 0 ] || fail "web: the browser tests ran no test ($log)"
+}
+missing=$(web_missing)
+if [ -n "$missing" ]; then
+    skip_or_fail "the web trees and their tests under node and in Chromium" "$missing"
+else
+    web_built=1
+    for build in st:OFF mt:ON; do
+        if configure_and_build "web/${build%:*}" all -DVIREO_TESTS=ON -DVIREO_WEB_THREADS="${build#*:}" \
+            -DCMAKE_TOOLCHAIN_FILE=cmake/web.cmake &&
+            cmake --install "build/web/${build%:*}" --prefix "$PWD/build/web" >/dev/null; then
+            run_ctest "web/${build%:*}"
+        else
+            web_built=0
+        fi
+    done
+    if ! bash tools/web_page.sh build/web >build/web.page.log 2>&1; then
+        tail -20 build/web.page.log
+        fail "the page's packages from npm (build/web.page.log)"
+    elif ! command -v chromium >/dev/null; then
+        skip_or_fail "the browser tests" "chromium is not installed (package chromium)"
+    elif [ $web_built -eq 1 ]; then
+        run_browser_tests
+    fi
 fi
 
 if [ ${#skips[@]} -gt 0 ]; then

@@ -83,8 +83,13 @@ def option_lines(values=None):
 
 def id_name():
     """The 64-bit builds name themselves with their processor's suffix; the
-    32-bit ones do not."""
+    32-bit ones do not; a web page's engine (its node entry NAME-cli.js)
+    with its build's."""
     stem = os.path.splitext(os.path.basename(engine_path()))[0]
+    if stem == "vireo-cli":
+        return "id name Vireo II 280513_wasm"
+    if stem == "vireo-mt-cli":
+        return "id name Vireo II 280513_wasm_mt"
     if stem.endswith("_arm64"):
         return "id name Vireo II 280513_arm64"
     if stem.endswith("_x64") or stem.endswith("_native"):
