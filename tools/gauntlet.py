@@ -48,8 +48,7 @@ import os
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from match import STOCKFISH, play_game  # noqa: E402
+from match import STOCKFISH, play_game
 
 TOOLS = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_ENGINE = os.path.join(TOOLS, "..", "build", "release", "vireo_x64")

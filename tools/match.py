@@ -20,12 +20,10 @@ tools/gauntlet.py plays its rating gauntlets with it.
 
 import argparse
 import multiprocessing
-import os
 import re
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from engine import STOCKFISH, Engine, Referee  # noqa: E402
+from vireolib.engine import STOCKFISH, Engine, Referee
 
 OPENINGS = [
     "e2e4 e7e5 g1f3 b8c6 f1b5 a7a6",

@@ -17,11 +17,9 @@ The tables are ../shared/data/syzygy beside the checkout.
 
 import argparse
 import multiprocessing
-import os
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from syzygy import play_from, require_tables, start_players  # noqa: E402
+from vireolib.tablebase import play_from, require_tables, start_players
 
 # Won positions far from their first capture or pawn move (DTZ in plies).
 WON = [

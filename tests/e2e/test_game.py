@@ -8,7 +8,7 @@ import os
 import sys
 import unittest
 
-from engine import (BOOK, Engine, Referee, SANITIZE, SLOW, STOCKFISH, TIMEOUT, UCI_MOVE,
+from vireolib.engine import (BOOK, Engine, Referee, SANITIZE, SLOW, STOCKFISH, TIMEOUT, UCI_MOVE,
                     book_available, require_stockfish)
 
 

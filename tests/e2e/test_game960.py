@@ -6,7 +6,7 @@ beside the standard games."""
 import unittest
 
 import test_game
-from engine import SANITIZE
+from vireolib.engine import SANITIZE
 
 # A start with the king on g1, a few moves on and both sides ready to castle
 # queen side; a start with the king on c1; a game under way with both

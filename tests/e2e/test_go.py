@@ -8,7 +8,7 @@ import struct
 import time
 import unittest
 
-from engine import (BOOK, Engine, EngineTestCase, SANITIZE, processors, require_book, score_key,
+from vireolib.engine import (BOOK, Engine, EngineTestCase, SANITIZE, processors, require_book, score_key,
                     SLOW, TIMEOUT, UCI_MOVE)
 from test_bench import deliverables
 

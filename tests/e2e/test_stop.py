@@ -6,15 +6,13 @@ iteration finish, so that their reply is a searched move."""
 
 import concurrent.futures
 import os
-import sys
 import tempfile
 import time
 import unittest
 
-from engine import SLOW, Engine, EngineTestCase, Search, engine_path, processors, UCI_MOVE
+from vireolib.engine import SLOW, Engine, EngineTestCase, Search, engine_path, processors, UCI_MOVE
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
-import random_scripts  # noqa: E402
+import random_scripts
 
 # What "at once" means here: within a second (longer under the sanitizers).
 ONE_SECOND = 1.0 * SLOW

@@ -12,7 +12,7 @@ import tempfile
 import time
 import unittest
 
-from engine import (Engine, EngineTestCase, SLOW, TIMEOUT, UCI_MOVE, engine_path,
+from vireolib.engine import (Engine, EngineTestCase, SLOW, TIMEOUT, UCI_MOVE, engine_path,
                     require_stockfish)
 
 TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools")

@@ -5,7 +5,7 @@ playing without tables, every move refereed."""
 
 import os
 
-from engine import SHARED_DATA, STOCKFISH, Engine, Referee, engine_path, require
+from .engine import SHARED_DATA, STOCKFISH, Engine, Referee, engine_path, require
 
 TABLES = os.path.join(SHARED_DATA, "syzygy") if SHARED_DATA else ""
 
