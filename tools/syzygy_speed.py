@@ -13,8 +13,7 @@ import statistics
 import sys
 
 from vireolib.engine import Engine
-from vireolib.tablebase import TABLES, require_tables
-from syzygy_games import DRAWN, WON
+from vireolib.tablebase import DRAWN, TABLES, WON, require_tables
 
 
 def measure(path, fen, depth, tables):

@@ -36,7 +36,7 @@ import sys
 
 import numpy as np
 
-from match import san
+from vireolib.pgn import san
 
 TOOLS = os.path.dirname(os.path.abspath(__file__))
 WDL = os.path.join(TOOLS, "wdl")

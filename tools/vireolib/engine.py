@@ -464,23 +464,6 @@ def score_key(score):
     return 30000 - n if n > 0 else -30000 - n
 
 
-def run_script(lines, timeout=TIMEOUT, path=None, close=True):
-    """Feeds the lines to a fresh engine as `printf ... | engine` would and
-    waits for its end. Returns (exit status, stdout lines, stderr text)."""
-    proc = subprocess.Popen(engine_command(path or engine_path()), stdin=subprocess.PIPE,
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    data = "".join(l + "\n" for l in lines).encode()
-    try:
-        out, err = proc.communicate(data, timeout=timeout)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        out, err = proc.communicate()
-        raise EngineError("engine did not end within %.1f s after %r\n%s"
-                          % (timeout, lines, out.decode(errors="replace")[-2000:]))
-    text = out.decode("utf-8", "replace")
-    return proc.returncode, text.splitlines(), text_of(err)
-
-
 class Referee:
     """Stockfish as the judge of positions: legal moves and check state."""
 
