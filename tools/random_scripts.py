@@ -37,6 +37,7 @@ import time
 
 from vireolib.scripts import list_options, make_script, script_text, try_script
 
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("engine")
