@@ -13,7 +13,7 @@ import time
 import unittest
 
 from vireolib.engine import (Engine, EngineTestCase, SLOW, TIMEOUT, UCI_MOVE, engine_path,
-                    require_stockfish)
+                             require_stockfish)
 
 TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools")
 

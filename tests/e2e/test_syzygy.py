@@ -11,8 +11,8 @@ import unittest
 
 from vireolib.engine import SANITIZE, SLOW, Engine, EngineTestCase
 from test_bench import deliverables
-from vireolib.tablebase import (OUTCOMES, TABLES, Prober, counted, file_in, path_list, require_tables,
-                    windows_engine)
+from vireolib.tablebase import (OUTCOMES, TABLES, Prober, counted, file_in, path_list,
+                                require_tables, windows_engine)
 
 FOUND = "info string found 41 WDL and 41 DTZ tables, up to 5 men"
 TB_WIN_MIN = 20000 - 256
