@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Plays rating gauntlets: every candidate against every opponent, several
 games at once, each program on one thread, clocks kept from wall time and
-every position refereed (tools/match.py's game), and writes the games as
+every position refereed (the game of tools/vireolib/game.py), and writes the games as
 PGN for tools/calibrate.py.
 
     python3 tools/gauntlet.py --candidate PLAYER ... --opponent PLAYER ...
@@ -48,8 +48,10 @@ import os
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from match import STOCKFISH, play_game  # noqa: E402
+from vireolib.engine import STOCKFISH
+from vireolib.game import play_game
+from vireolib.openings import FILE as OPENINGS, read_openings
+from vireolib.pgn import pgn_of
 
 TOOLS = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_ENGINE = os.path.join(TOOLS, "..", "build", "release", "vireo_x64")
@@ -90,11 +92,6 @@ def player_of_program(player, engine):
     raise SystemExit("gauntlet.py: unknown player %r" % player)
 
 
-def read_openings(path):
-    with open(path) as f:
-        return [line.split("#")[0].strip() for line in f if line.split("#")[0].strip()]
-
-
 def schedule(candidates, opponents, games, openings, first_game):
     """The games: (number, white, black, opening), each candidate against
     each opponent in turn so that a run cut short is still balanced."""
@@ -124,38 +121,6 @@ def run_job(job):
     return game
 
 
-def pgn_of(game, tc_text, date):
-    tags = [("Event", "Vireo gauntlet"), ("Site", "?"), ("Date", date),
-            ("Round", str(game["number"] + 1)), ("White", game["white"]),
-            ("Black", game["black"]), ("Result", game["result"]), ("TimeControl", tc_text),
-            ("Termination", game["reason"]), ("PlyCount", str(game["plies"]))]
-    for side, tag in (("w", "WhiteNodes"), ("b", "BlackNodes")):
-        if game["nodes"][side]:
-            tags.append((tag, "%.0f" % (sum(game["nodes"][side]) / len(game["nodes"][side]))))
-    if game["fault"]:
-        side, text = game["fault"]
-        tags.append(("Fault", "%s: %s" % (game["white"] if side == "w" else game["black"], text)))
-    head = "".join('[%s "%s"]\n' % (k, v.replace('"', "'")) for k, v in tags)
-    words = []
-    for i, move in enumerate(game["san"]):
-        if i % 2 == 0:
-            words.append("%d." % (i // 2 + 1))
-        words.append(move)
-        score = game["scores"][i] if i < len(game["scores"]) else None
-        if score is not None:
-            words.append("{%s}" % score)
-    words.append(game["result"])
-    lines, line = [], ""
-    for w in words:
-        if len(line) + len(w) + 1 > 79:
-            lines.append(line)
-            line = w
-        else:
-            line = (line + " " + w).strip()
-    lines.append(line)
-    return head + "\n" + "\n".join(lines) + "\n\n"
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--candidate", action="append", required=True)
@@ -165,7 +130,7 @@ def main():
     parser.add_argument("--concurrency", type=int, default=8)
     parser.add_argument("--pgn", default="gauntlet.pgn")
     parser.add_argument("--engine", default=DEFAULT_ENGINE)
-    parser.add_argument("--openings", default=os.path.join(TOOLS, "openings.txt"))
+    parser.add_argument("--openings", default=OPENINGS)
     parser.add_argument("--first-game", type=int, default=0,
                         help="number of the first game (seeds and openings follow it)")
     args = parser.parse_args()

@@ -15,12 +15,9 @@ ran); the table alone is most of them.
 """
 
 import argparse
-import os
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
-from engine import Engine  # noqa: E402
+from vireolib.engine import Engine
 
 
 def resident_mb(pid):

@@ -38,9 +38,9 @@ import sys
 import tempfile
 import time
 
+from vireolib.engine import parse_info, score_key
+
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-sys.path.insert(0, str(ROOT / "tests" / "e2e"))
-from engine import parse_info, score_key  # noqa: E402
 
 PACKAGES = ["scid", "scid-data", "xvfb", "xdotool", "x11-utils", "imagemagick", "openbox"]
 PROGRAMS = ["/usr/games/scid", "Xvfb", "xdotool", "xdpyinfo", "import", "openbox"]

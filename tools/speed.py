@@ -31,8 +31,7 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
-from engine import Engine  # noqa: E402
+from vireolib.engine import Engine
 
 
 def bench_positions(tool):

@@ -17,34 +17,9 @@ The tables are ../shared/data/syzygy beside the checkout.
 
 import argparse
 import multiprocessing
-import os
 import sys
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
-from syzygy import play_from, require_tables, start_players  # noqa: E402
-
-# Won positions far from their first capture or pawn move (DTZ in plies).
-WON = [
-    ("KQvKR", 53, "6Q1/7K/8/8/3k4/5r2/8/8 w - - 0 1"),
-    ("KQvKR", 49, "8/3k4/8/8/7Q/8/4r1K1/8 w - - 0 1"),
-    ("KQvKR", 37, "8/2Q5/8/8/3r4/3k1K2/8/8 w - - 0 1"),
-    ("KRBvKR", 57, "7k/8/8/3r2K1/8/3B4/4R3/8 w - - 0 1"),
-    ("KRBvKR", 53, "8/5R2/8/2B5/2K5/8/6r1/k7 w - - 0 1"),
-    ("KRBvKR", 51, "1R6/8/2B5/8/4K3/8/6k1/3r4 w - - 0 1"),
-    ("KBBvKN", 81, "1k6/8/7K/8/1Bn5/8/6B1/8 w - - 0 1"),
-    ("KBBvKN", 65, "8/K7/8/8/8/2B4n/k7/7B w - - 0 1"),
-    ("KBBvKN", 63, "6k1/2n3B1/8/K7/4B3/8/8/8 w - - 0 1"),
-    ("KRNvKR", 52, "8/8/8/K2N4/5R2/r7/8/k7 w - - 0 1"),
-    ("KRNvKR", 50, "7k/R6N/2r5/8/5K2/8/8/8 w - - 0 1"),
-    ("KRPvKR", 43, "8/8/5r1k/8/8/K3R3/3P4/8 w - - 0 1"),
-    ("KRPvKR", 35, "r6K/k7/8/8/8/8/4P3/1R6 w - - 0 1"),
-]
-# Drawn positions in which the side to move has losing moves.
-DRAWN = [
-    ("KRvKR", 0, "8/8/4k3/8/8/2K5/3R4/6r1 w - - 0 1"),
-    ("KRBvKR", 0, "8/5R2/8/2B5/2K5/8/6r1/k7 b - - 0 1"),
-]
-
+from vireolib.tablebase import DRAWN, WON, play_from, require_tables, start_players
 
 def play(job):
     engine_path, (name, dtz, fen), expected, movetime, tables = job

@@ -9,16 +9,11 @@ rounds. A figure, not a test: run it on a quiet machine if there is one.
 """
 
 import argparse
-import os
 import statistics
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
-sys.path.insert(0, HERE)
-from engine import Engine  # noqa: E402
-from syzygy import TABLES, require_tables  # noqa: E402
-from syzygy_games import DRAWN, WON  # noqa: E402
+from vireolib.engine import Engine
+from vireolib.tablebase import DRAWN, TABLES, WON, require_tables
 
 
 def measure(path, fen, depth, tables):

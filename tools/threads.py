@@ -17,13 +17,10 @@ both: use medians, and compare programs measured side by side.
 """
 
 import argparse
-import os
 import statistics
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
-from engine import Engine  # noqa: E402
+from vireolib.engine import Engine
 
 POSITIONS = [
     "position startpos",

@@ -9,7 +9,9 @@ each case on its own and give the multi-threaded ones room.
 The cases of every test_*.py script in this folder, or those that SCRIPT
 loads (its load_tests may pick them from the scripts here). Exits with
 status 1, after the traceback, when a test script cannot be loaded: its
-cases must not silently go missing."""
+cases must not silently go missing. The scripts import the library of
+tools/vireolib, and SCRIPT is imported from its folder: both are on
+PYTHONPATH, as the build's test registration sets it (tests/e2e.cmake)."""
 
 import importlib
 import pathlib
@@ -29,11 +31,9 @@ def cases(suite):
 
 
 def main(arguments):
-    sys.path.insert(0, str(HERE))
     scripts = sorted(HERE.glob("test_*.py"))
     if arguments and arguments[0]:
         scripts = [pathlib.Path(arguments[0]).resolve()]
-        sys.path.insert(0, str(scripts[0].parent))
     loader = unittest.TestLoader()
     lines = []
     for script in scripts:

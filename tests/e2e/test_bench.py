@@ -10,7 +10,7 @@ import pathlib
 import subprocess
 import unittest
 
-from engine import SANITIZE, SLOW, TIMEOUT, Engine, engine_command, require
+from vireolib.engine import SANITIZE, SLOW, TIMEOUT, Engine, engine_command, require
 
 SIGNATURE_FILE = pathlib.Path(__file__).resolve().parent.parent / "data" / "bench_signature.txt"
 DEPTH = 10   # the bench tool's default depth

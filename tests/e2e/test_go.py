@@ -8,8 +8,8 @@ import struct
 import time
 import unittest
 
-from engine import (BOOK, Engine, EngineTestCase, SANITIZE, processors, require_book, score_key,
-                    SLOW, TIMEOUT, UCI_MOVE)
+from vireolib.engine import (BOOK, Engine, EngineTestCase, SANITIZE, processors, require_book,
+                             score_key, SLOW, TIMEOUT, UCI_MOVE)
 from test_bench import deliverables
 
 # Time limits are checked with this much slack on top of the limit: the

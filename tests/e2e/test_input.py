@@ -5,7 +5,7 @@ longer than the line buffer, a last line without its line end."""
 import time
 import unittest
 
-from engine import SLOW, EngineTestCase
+from vireolib.engine import SLOW, EngineTestCase
 
 # The command loop's line buffer: 65535 bytes and the terminator.
 LINE_SIZE = 65536

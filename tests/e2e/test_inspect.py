@@ -9,7 +9,7 @@ import re
 import time
 import unittest
 
-from engine import SLOW, EngineTestCase, UCI_MOVE
+from vireolib.engine import SLOW, EngineTestCase, UCI_MOVE
 
 DATA = pathlib.Path(__file__).resolve().parent.parent / "data"
 START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"

@@ -8,7 +8,7 @@ import sys
 import tempfile
 import unittest
 
-from engine import SLOW, EngineTestCase, emulated, engine_path, require
+from vireolib.engine import SLOW, EngineTestCase, emulated, engine_path, require
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOOLS = os.path.join(HERE, "..", "..", "tools")

@@ -8,7 +8,7 @@ import sys
 import tempfile
 import unittest
 
-from engine import require
+from vireolib.engine import require
 
 HERE = pathlib.Path(__file__).resolve().parent
 SCRIPT = HERE / "perft_suite.py"

@@ -10,7 +10,8 @@ promotion, a bare ending) whose move list tells the positions apart.
 
 import unittest
 
-from engine import EngineTestCase, run_script
+from vireolib.engine import EngineTestCase
+from vireolib.scripts import run_script
 
 KIWIPETE = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1"
 PAWN_ENDING = "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1"

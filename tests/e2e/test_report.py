@@ -4,7 +4,7 @@ failed low or high (the order of the MultiPV lines: test_go.MultiPVTest)."""
 
 import unittest
 
-from engine import SLOW, EngineTestCase
+from vireolib.engine import SLOW, EngineTestCase
 
 START = "position startpos"
 MIDDLEGAME = "position fen r1bq1rk1/ppp1nppp/4n3/3p3Q/3P4/1BP1B3/PP1N2PP/R4RK1 w - - 1 16"

@@ -18,7 +18,7 @@ import subprocess
 import threading
 import unittest
 
-from engine import STOCKFISH, require, require_stockfish
+from vireolib.engine import STOCKFISH, require, require_stockfish
 
 HERE = pathlib.Path(__file__).resolve().parent
 EPD = HERE.parent / "data" / "perft.epd"

@@ -6,15 +6,13 @@ iteration finish, so that their reply is a searched move."""
 
 import concurrent.futures
 import os
-import sys
 import tempfile
 import time
 import unittest
 
-from engine import SLOW, Engine, EngineTestCase, Search, engine_path, processors, UCI_MOVE
+from vireolib.engine import SLOW, Engine, EngineTestCase, Search, engine_path, processors, UCI_MOVE
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools"))
-import random_scripts  # noqa: E402
+from vireolib.scripts import list_options, make_script, parse_options, try_script
 
 # What "at once" means here: within a second (longer under the sanitizers).
 ONE_SECOND = 1.0 * SLOW
@@ -43,7 +41,7 @@ MIDDLEGAME = ("position fen r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK
 def spin_options(e):
     """{name: (least, most)} of every spin option the engine lists."""
     return {name: (least, most)
-            for name, kind, least, most, _ in random_scripts.parse_options(e.uci())
+            for name, kind, least, most, _ in parse_options(e.uci())
             if kind == "spin"}
 
 
@@ -295,11 +293,11 @@ class RandomScriptsTest(unittest.TestCase):
     @processors(4)
     def test_every_script_ends_by_itself(self):
         engine = engine_path()
-        options = random_scripts.list_options(engine)
-        scripts = [random_scripts.make_script(23, n, options) for n in range(self.SCRIPTS)]
+        options = list_options(engine)
+        scripts = [make_script(23, n, options) for n in range(self.SCRIPTS)]
         with concurrent.futures.ThreadPoolExecutor(self.JOBS) as pool:
             results = list(pool.map(
-                lambda script: random_scripts.run_script(engine, script, 10.0 * SLOW), scripts))
+                lambda script: try_script(engine, script, 10.0 * SLOW), scripts))
         for n, (outcome, _, errors) in enumerate(results):
             self.assertIn(outcome, ("exit 0", "fatal"), "script %d: %s" % (n, errors))
 

@@ -12,8 +12,8 @@ import tempfile
 import time
 import unittest
 
-from engine import (Engine, EngineTestCase, SLOW, TIMEOUT, UCI_MOVE, engine_path,
-                    require_stockfish)
+from vireolib.engine import (Engine, EngineTestCase, SLOW, TIMEOUT, UCI_MOVE, engine_path,
+                             require_stockfish)
 
 TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools")
 

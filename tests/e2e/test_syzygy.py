@@ -9,10 +9,10 @@ import shutil
 import tempfile
 import unittest
 
-from engine import SANITIZE, SLOW, Engine, EngineTestCase
+from vireolib.engine import SANITIZE, SLOW, Engine, EngineTestCase
 from test_bench import deliverables
-from syzygy import (OUTCOMES, TABLES, Prober, counted, file_in, path_list, require_tables,
-                    windows_engine)
+from vireolib.tablebase import (OUTCOMES, TABLES, Prober, counted, file_in, path_list,
+                                require_tables, windows_engine)
 
 FOUND = "info string found 41 WDL and 41 DTZ tables, up to 5 men"
 TB_WIN_MIN = 20000 - 256

@@ -6,8 +6,8 @@ tools/syzygy_games.py plays more of them."""
 
 import unittest
 
-from engine import require_stockfish
-from syzygy import play_from, require_tables, start_players
+from vireolib.engine import require_stockfish
+from vireolib.tablebase import play_from, require_tables, start_players
 
 MOVETIME = 200
 

@@ -6,7 +6,7 @@ standard error free of race reports."""
 import time
 import unittest
 
-from engine import SANITIZE, SLOW, EngineTestCase
+from vireolib.engine import SANITIZE, SLOW, EngineTestCase
 
 MIDDLEGAME = ("position fen r1bq1rk1/ppp1nppp/4n3/3p3Q/3P4/1BP1B3/PP1N2PP/R4RK1 w - - 1 16")
 

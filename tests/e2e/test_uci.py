@@ -6,7 +6,8 @@ import re
 import time
 import unittest
 
-from engine import Engine, TIMEOUT, engine_path, processors, run_script
+from vireolib.engine import Engine, TIMEOUT, engine_path, processors
+from vireolib.scripts import run_script
 
 BANNER_LAST = "This is only a test version!"
 

@@ -10,10 +10,10 @@ import sys
 import tempfile
 import unittest
 
-from engine import SLOW, EngineTestCase, engine_command, engine_path
+from vireolib.engine import SLOW, EngineTestCase, engine_command, engine_path
 
 TOP = pathlib.Path(__file__).resolve().parents[2]
-FIT = TOP / "tools" / "wdl" / "fit.py"
+FIT = TOP / "tools" / "wdl_fit.py"
 MODEL = TOP / "search" / "wdl.cpp"
 
 try:

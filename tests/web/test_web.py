@@ -14,21 +14,17 @@ VIREO_ENGINE names the entry, vireo-cli.js (or vireo-mt-cli.js), which the
 tests start as a program (it starts node itself); tests/e2e/cases.py lists
 the cases picked here, each one a test of its own."""
 
-import os
-import sys
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-
-from test_bench import EngineBenchArgument  # noqa: E402
-from test_game import GameTest  # noqa: E402
-from test_go import (BookTest, FinalLineTest, InteractionTest, LimitTest,  # noqa: E402
+from test_bench import EngineBenchArgument
+from test_game import GameTest
+from test_go import (BookTest, FinalLineTest, InteractionTest, LimitTest,
                      MultiPVTest, NodeLimitTest, TimeTest)
-from test_input import InputTest  # noqa: E402
-from test_position import FatalInputTest  # noqa: E402
-from test_stop import QuitTest, RandomScriptsTest, StopInTheFirstIterationTest  # noqa: E402
-from test_syzygy import BadInputTest, LoadingTest, RootTest  # noqa: E402
-from test_uci import StartupTest  # noqa: E402
+from test_input import InputTest
+from test_position import FatalInputTest
+from test_stop import QuitTest, RandomScriptsTest, StopInTheFirstIterationTest
+from test_syzygy import BadInputTest, LoadingTest, RootTest
+from test_uci import StartupTest
 
 
 class ShortGame(GameTest):

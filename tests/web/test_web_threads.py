@@ -4,18 +4,14 @@ them stopped in the middle of a search, searches of several threads
 counted together, quit with eight, a bench of two, sixteen probing
 tablebases just loaded."""
 
-import os
-import sys
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-
-import test_web  # noqa: E402
-from test_bench import EngineBenchArgument  # noqa: E402
-from test_go import NodeLimitTest, ThreadsTest  # noqa: E402
-from test_stop import QuitTest  # noqa: E402
-from test_syzygy import ThreadsTest as TablebaseThreadsTest  # noqa: E402
-from test_threads import ThreadedSearch  # noqa: E402
+import test_web
+from test_bench import EngineBenchArgument
+from test_go import NodeLimitTest, ThreadsTest
+from test_stop import QuitTest
+from test_syzygy import ThreadsTest as TablebaseThreadsTest
+from test_threads import ThreadedSearch
 
 SELECTED = test_web.SELECTED + [
     (QuitTest, ["test_eight_threads"]),

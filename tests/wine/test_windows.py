@@ -14,22 +14,19 @@ import contextlib
 import os
 import shutil
 import subprocess
-import sys
 import tempfile
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-
-from engine import EngineTestCase, engine_path  # noqa: E402
-from test_bench import EngineBenchArgument  # noqa: E402
-from test_game import GameTest  # noqa: E402
-from test_go import InteractionTest  # noqa: E402
-from test_input import InputTest  # noqa: E402
-from test_position import FatalInputTest  # noqa: E402
-from test_stop import QuitTest, StopInTheFirstIterationTest  # noqa: E402
-from test_syzygy import BadInputTest, LoadingTest, RootTest, ThreadsTest  # noqa: E402
-from test_threads import ThreadedSearch  # noqa: E402
-from test_uci import StartupTest  # noqa: E402
+from vireolib.engine import EngineTestCase, engine_path
+from test_bench import EngineBenchArgument
+from test_game import GameTest
+from test_go import InteractionTest
+from test_input import InputTest
+from test_position import FatalInputTest
+from test_stop import QuitTest, StopInTheFirstIterationTest
+from test_syzygy import BadInputTest, LoadingTest, RootTest, ThreadsTest
+from test_threads import ThreadedSearch
+from test_uci import StartupTest
 
 WINE = os.environ.get("VIREO_WINE", "wine")
 WINESERVER = os.environ.get("VIREO_WINESERVER", "wineserver")

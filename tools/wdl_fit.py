@@ -2,9 +2,9 @@
 """Fits the win, draw and loss model of UCI_ShowWDL to the engine's own games
 and draws its curves over the outcomes observed.
 
-    python3 tools/wdl/fit.py [--pgn FILE] [--engine PATH] [--png FILE]
+    python3 tools/wdl_fit.py [--pgn FILE] [--engine PATH] [--png FILE]
 
-The games (default: selfplay.pgn.gz beside this script) are PGN whose
+The games (default: tools/wdl/selfplay.pgn.gz) are PGN whose
 searched moves carry the score their search reported last, from the
 mover's side, as tools/gauntlet.py writes them ({+0.35/12}). Each such move
 gives a sample: the score, the material on the board before the move
@@ -22,7 +22,7 @@ The model, with t = material / 78 and s the score in centipawns:
 
 fitted by maximum likelihood (Nelder-Mead on the negative log-likelihood,
 numpy only). Prints the samples counted, the fit and the constants for
-search/wdl.cpp, and writes the plot (default fit.png beside this script):
+search/wdl.cpp, and writes the plot (default tools/wdl/fit.png):
 the observed frequencies of win, draw and loss in bins of score, for three
 ranges of material, with the model's curves at each range's mean material.
 """
@@ -36,10 +36,10 @@ import sys
 
 import numpy as np
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-TOOLS = os.path.dirname(HERE)
-sys.path.insert(0, TOOLS)
-from match import san  # noqa: E402
+from vireolib.pgn import san
+
+TOOLS = os.path.dirname(os.path.abspath(__file__))
+WDL = os.path.join(TOOLS, "wdl")
 
 MATERIAL_MAX = 78
 SCORE_BOUND = 4000
@@ -244,10 +244,10 @@ def plot(params, score, material, outcome, path):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--pgn", default=os.path.join(HERE, "selfplay.pgn.gz"))
+    parser.add_argument("--pgn", default=os.path.join(WDL, "selfplay.pgn.gz"))
     parser.add_argument("--engine", default=os.path.join(TOOLS, "..", "build", "release",
                                                          "vireo_x64"))
-    parser.add_argument("--png", default=os.path.join(HERE, "fit.png"))
+    parser.add_argument("--png", default=os.path.join(WDL, "fit.png"))
     args = parser.parse_args()
     games = read_games(args.pgn)
     score, material, outcome = samples_of(games, args.engine)

@@ -1,11 +1,12 @@
-"""Tablebase helpers for the end-to-end tests and tools/syzygy_games.py: the
-test tables beside the checkout, Debian's stockfish as an independent
-prober of them, and games from tablebase positions against stockfish
-playing without tables, every move refereed."""
+"""Tablebase helpers for the end-to-end tests and the tools: the test tables
+beside the checkout, Debian's stockfish as an independent prober of them,
+positions of them to play from, and games from such positions against
+stockfish playing without tables, every move refereed."""
 
 import os
 
-from engine import SHARED_DATA, STOCKFISH, Engine, Referee, engine_path, require
+from .engine import SHARED_DATA, STOCKFISH, Engine, Referee, engine_path, require
+from .game import Game, started, think
 
 TABLES = os.path.join(SHARED_DATA, "syzygy") if SHARED_DATA else ""
 
@@ -17,6 +18,28 @@ PROBED = {"Win": "win", "Cursed win": "cursed win", "Draw": "draw",
           "Blessed loss": "blessed loss", "Loss": "loss"}
 MOVER = {"loss": "win", "blessed loss": "cursed win", "draw": "draw",
          "cursed win": "blessed loss", "win": "loss"}
+
+# Won positions far from their first capture or pawn move (DTZ in plies).
+WON = [
+    ("KQvKR", 53, "6Q1/7K/8/8/3k4/5r2/8/8 w - - 0 1"),
+    ("KQvKR", 49, "8/3k4/8/8/7Q/8/4r1K1/8 w - - 0 1"),
+    ("KQvKR", 37, "8/2Q5/8/8/3r4/3k1K2/8/8 w - - 0 1"),
+    ("KRBvKR", 57, "7k/8/8/3r2K1/8/3B4/4R3/8 w - - 0 1"),
+    ("KRBvKR", 53, "8/5R2/8/2B5/2K5/8/6r1/k7 w - - 0 1"),
+    ("KRBvKR", 51, "1R6/8/2B5/8/4K3/8/6k1/3r4 w - - 0 1"),
+    ("KBBvKN", 81, "1k6/8/7K/8/1Bn5/8/6B1/8 w - - 0 1"),
+    ("KBBvKN", 65, "8/K7/8/8/8/2B4n/k7/7B w - - 0 1"),
+    ("KBBvKN", 63, "6k1/2n3B1/8/K7/4B3/8/8/8 w - - 0 1"),
+    ("KRNvKR", 52, "8/8/8/K2N4/5R2/r7/8/k7 w - - 0 1"),
+    ("KRNvKR", 50, "7k/R6N/2r5/8/5K2/8/8/8 w - - 0 1"),
+    ("KRPvKR", 43, "8/8/5r1k/8/8/K3R3/3P4/8 w - - 0 1"),
+    ("KRPvKR", 35, "r6K/k7/8/8/8/8/4P3/1R6 w - - 0 1"),
+]
+# Drawn positions in which the side to move has losing moves.
+DRAWN = [
+    ("KRvKR", 0, "8/8/4k3/8/8/2K5/3R4/6r1 w - - 0 1"),
+    ("KRBvKR", 0, "8/5R2/8/2B5/2K5/8/6r1/k7 b - - 0 1"),
+]
 
 
 def tables_available():
@@ -55,10 +78,7 @@ class Prober:
     the engine's library."""
 
     def __init__(self):
-        self.engine = Engine(STOCKFISH, name="prober")
-        self.engine.send("uci")
-        self.engine.expect(r"uciok$")
-        self.engine.setoption("SyzygyPath", TABLES)
+        self.engine = started(STOCKFISH, "prober", (("SyzygyPath", TABLES),))
         self.engine.isready()
 
     def close(self):
@@ -93,40 +113,31 @@ class Prober:
         return MOVER[outcome]
 
 
-def insufficient_material(fen):
-    men = [c for c in fen.split()[0] if c.isalpha() and c not in "Kk"]
-    return not men or (len(men) == 1 and men[0] in "NBnb")
+# What a game from a tablebase position ends in, for the engine.
+ENDINGS = {"stalemate": "stalemate", "repetition": "threefold", "fifty moves": "fifty-move rule",
+           "insufficient material": "insufficient material"}
 
 
 def play_from(fen, engine, opponent, referee, movetime_ms, opponent_ms):
     """Plays from the position with the engine to move until the game ends;
     returns (result, plies, moves): result is "mate", "mated", "stalemate",
     "threefold", "fifty-move rule", "insufficient material" or a fault."""
-    start = "position fen " + fen
-    moves, seen = [], {}
+    game = Game("position fen " + fen)
     engine_side = fen.split()[1]
-    while True:
-        position = start + ("" if not moves else " moves " + " ".join(moves))
-        legal, in_check, now = referee.examine(position)
+
+    def choose(legal, now):
         side = now.split()[1]
-        if not legal:
-            if not in_check:
-                return "stalemate", len(moves), moves
-            return ("mated" if side == engine_side else "mate"), len(moves), moves
-        key = " ".join(now.split()[:4])
-        seen[key] = seen.get(key, 0) + 1
-        if seen[key] >= 3:
-            return "threefold", len(moves), moves
-        if int(now.split()[4]) >= 100:
-            return "fifty-move rule", len(moves), moves
-        if insufficient_material(now):
-            return "insufficient material", len(moves), moves
         player, ms = (engine, movetime_ms) if side == engine_side else (opponent, opponent_ms)
-        player.send(position, "go movetime %d" % ms)
-        move = player.expect(r"^bestmove ", timeout=30.0 + ms / 1000.0)[1][-1].split()[1]
+        lines, _ = think(player, game.position(), "go movetime %d" % ms, 30.0 + ms / 1000.0)
+        move = lines[-1].split()[1]
         if move not in legal:
-            return "illegal move %s after %s" % (move, position), len(moves), moves
-        moves.append(move)
+            return None, "illegal move %s after %s" % (move, game.position())
+        return move
+
+    winner, reason = game.play(referee, choose)
+    if reason == "checkmate":
+        reason = "mate" if winner == engine_side else "mated"
+    return ENDINGS.get(reason, reason), len(game.moves), game.moves
 
 
 def start_players(engine_path=None, tables=True):
@@ -138,10 +149,6 @@ def start_players(engine_path=None, tables=True):
     if tables:
         engine.setoption("SyzygyPath", TABLES)
     engine.isready()
-    opponent = Engine(STOCKFISH, name="stockfish")
-    opponent.send("uci")
-    opponent.expect(r"uciok$")
-    for name, value in (("Hash", "16"), ("Threads", "1")):
-        opponent.setoption(name, value)
+    opponent = started(STOCKFISH, "stockfish", (("Hash", "16"), ("Threads", "1")))
     opponent.isready()
     return engine, opponent, Referee()

@@ -1,4 +1,4 @@
-"""A small UCI controller for the end-to-end tests.
+"""A small UCI controller for the end-to-end tests and the tools.
 
 The engine under test is the program named by the environment variable
 VIREO_ENGINE. It is started as a child process with pipes on its three
@@ -253,20 +253,29 @@ class Engine:
             if match:
                 return match, seen, stamp
 
+    def _take(self, timeout):
+        """The next line if one comes within `timeout` seconds (None: one
+        already read), else None, as at the end of output."""
+        try:
+            _, line = (self._queue.get_nowait() if timeout is None
+                       else self._queue.get(timeout=timeout))
+        except queue.Empty:
+            return None
+        if line is None:
+            self._eof = True
+        else:
+            self.lines.append(line)
+        return line
+
     def collect(self, quiet=0.5, timeout=TIMEOUT):
         """Every line until the engine has been silent for `quiet` seconds
         (or its output ended)."""
         deadline = time.monotonic() + timeout
         seen = []
         while time.monotonic() < deadline:
-            try:
-                stamp, line = self._queue.get(timeout=quiet)
-            except queue.Empty:
-                return seen
+            line = self._take(quiet)
             if line is None:
-                self._eof = True
                 return seen
-            self.lines.append(line)
             seen.append(line)
         self._fail("output did not pause for %.1f s within %.1f s" % (quiet, timeout))
 
@@ -278,14 +287,9 @@ class Engine:
             left = deadline - time.monotonic()
             if left <= 0:
                 break
-            try:
-                _, line = self._queue.get(timeout=left)
-            except queue.Empty:
-                break
+            line = self._take(left)
             if line is None:
-                self._eof = True
                 break
-            self.lines.append(line)
             seen.append(line)
         return seen
 
@@ -305,14 +309,9 @@ class Engine:
         """After the end: every line not yet read."""
         seen = []
         while True:
-            try:
-                _, line = self._queue.get_nowait()
-            except queue.Empty:
-                return seen
+            line = self._take(None)
             if line is None:
-                self._eof = True
                 return seen
-            self.lines.append(line)
             seen.append(line)
 
     def stderr(self):
@@ -462,23 +461,6 @@ def score_key(score):
     if kind == "cp":
         return n
     return 30000 - n if n > 0 else -30000 - n
-
-
-def run_script(lines, timeout=TIMEOUT, path=None, close=True):
-    """Feeds the lines to a fresh engine as `printf ... | engine` would and
-    waits for its end. Returns (exit status, stdout lines, stderr text)."""
-    proc = subprocess.Popen(engine_command(path or engine_path()), stdin=subprocess.PIPE,
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    data = "".join(l + "\n" for l in lines).encode()
-    try:
-        out, err = proc.communicate(data, timeout=timeout)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        out, err = proc.communicate()
-        raise EngineError("engine did not end within %.1f s after %r\n%s"
-                          % (timeout, lines, out.decode(errors="replace")[-2000:]))
-    text = out.decode("utf-8", "replace")
-    return proc.returncode, text.splitlines(), text_of(err)
 
 
 class Referee:
