@@ -16,11 +16,16 @@ template <typename Record> struct cache_t {
     uint32_t mask;
 };
 
+// Empties every slot.
+template <typename Record> void cache_clear(cache_t<Record>* cache) {
+    for (uint32_t i = 0; i <= cache->mask; i++) cache->slots[i] = Record{};
+}
+
 // Allocates `size` empty slots (a power of two).
 template <typename Record> void cache_alloc(cache_t<Record>* cache, uint32_t size) {
     cache->slots = static_cast<Record*>(my_malloc(size * sizeof(Record)));
     cache->mask = size - 1;
-    for (uint32_t i = 0; i < size; i++) cache->slots[i] = Record{};
+    cache_clear(cache);
 }
 
 template <typename Record> void cache_free(cache_t<Record>* cache) {

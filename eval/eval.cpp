@@ -662,6 +662,11 @@ void eval_state_free(eval_state_t* state) {
     cache_free(&state->materials);
 }
 
+void eval_state_clear(eval_state_t* state) {
+    cache_clear(&state->pawns);
+    cache_clear(&state->materials);
+}
+
 int eval(const board_t* board, int alpha, int beta, eval_state_t* state) {
     return evaluate<false>(board, alpha, beta, state, nullptr);
 }

@@ -71,6 +71,9 @@ void eval_settings_read(eval_settings_t* settings);
 // Allocates the caches, empty; eval_state_free gives them back.
 void eval_state_alloc(eval_state_t* state);
 void eval_state_free(eval_state_t* state);
+// Empties the caches: a record holds the weights it was computed with, so
+// once the weights may have changed no search may find it.
+void eval_state_clear(eval_state_t* state);
 int eval(const board_t* board, int alpha, int beta, eval_state_t* state);
 // The evaluation with the full window, term by term.
 int eval_explain(const board_t* board, eval_state_t* state, eval_terms_t* terms);

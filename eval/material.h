@@ -73,8 +73,8 @@ struct material_weights_t {
 
 void material_weights_read(material_weights_t* weights);
 // The record of the board's material: the cache's, or one computed with
-// these weights (a record cached under other weights stays until its slot
-// is taken).
+// these weights (the cache holds records of one set of weights: it is
+// emptied when the weights may change).
 void material_get_info(material_info_t* info, const board_t* board, material_cache_t* cache,
                        const material_weights_t* weights);
 // One side's own part of the material score, opening and endgame, by

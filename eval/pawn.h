@@ -40,8 +40,8 @@ constexpr uint32_t PawnCacheSize = 16384;
 void pawn_init_bit();
 void pawn_init();
 // The record of the board's pawns: the cache's, or one computed with the
-// weight of the pawn structure, 256 for 100 % (a record cached under
-// another weight stays until its slot is taken).
+// weight of the pawn structure, 256 for 100 % (the cache holds records of
+// one weight: it is emptied when the weights may change).
 void pawn_get_info(pawn_info_t* info, const board_t* board, pawn_cache_t* cache, int weight);
 // Starts loading the cache slot of the board's pawns, read a little later
 // by pawn_get_info, so that the work in between hides the cache miss.

@@ -526,6 +526,10 @@ void search_clear_table() {
     clear_filled();
 }
 
+void search_clear_caches() {
+    for (int t = 0; t < ThreadCount; t++) eval_state_clear(&Workers[t].eval);
+}
+
 void search_resize_table() {
     trans_free(Trans);
     trans_alloc(Trans);

@@ -79,3 +79,6 @@ void search_quit();
 // from the "Hash" option, between searches.
 void search_clear_table();
 void search_resize_table();
+// Every thread's evaluation caches emptied, between searches, after the
+// evaluation's weights may have changed ("setoption").
+void search_clear_caches();

@@ -119,6 +119,9 @@ void parse_setoption(char line[]) {
     }
     book_reopen();
     pst_init();
+    // Every setoption re-reads the weights: what the caches computed with
+    // the old ones must go with them.
+    if (Init) search_clear_caches();
     Chess960 = option_get_bool("UCI_Chess960");
 }
 

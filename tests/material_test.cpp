@@ -324,24 +324,37 @@ TEST_F(MaterialTest, HitsKeepStoredRecordsUntilOverwritten) {
                       &engine_eval()->settings.material);
     EXPECT_EQ(info.opening, 400);
 
-    // The table is not cleared when the weights change: a hit returns the
-    // record stored under the old weight.
-    engine_setoption("Material", "37");
-    material_get_info(&info, first.get(), &engine_eval()->materials,
-                      &engine_eval()->settings.material);
+    // A hit returns the record stored, whatever weights the caller has now.
+    material_weights_t weights = engine_eval()->settings.material;
+    weights.weight = (37 * 256 + 50) / 100;
+    material_get_info(&info, first.get(), &engine_eval()->materials, &weights);
     EXPECT_EQ(info.opening, 400);
 
     // A signature sharing the slot replaces it; the first is then recomputed.
     const std::string other_fen = same_slot(first.get());
     ASSERT_FALSE(other_fen.empty());
     const auto other = board_load(other_fen);
-    material_get_info(&info, other.get(), &engine_eval()->materials,
-                      &engine_eval()->settings.material);
+    material_get_info(&info, other.get(), &engine_eval()->materials, &weights);
     material_info_t expected{};
-    material_comp_info(&expected, other.get(), &engine_eval()->settings.material);
+    material_comp_info(&expected, other.get(), &weights);
     expected.key_high = static_cast<uint32_t>(other->material_key >> 32);
     EXPECT_TRUE(same_record(info, expected)) << other_fen;
-    material_get_info(&info, first.get(), &engine_eval()->materials,
+    material_get_info(&info, first.get(), &engine_eval()->materials, &weights);
+    EXPECT_EQ(info.opening, 148);
+    EXPECT_EQ(info.endgame, 152);
+}
+
+// Every setoption re-reads the weights, and the records scored with the
+// old ones go with them: the next lookup scores the material afresh.
+TEST_F(MaterialTest, SetoptionEmptiesTheCache) {
+    fresh_tables();
+    const auto board = board_load("4k3/8/8/8/8/8/4P3/2B1K3 w - - 0 1");
+    material_info_t info{};
+    material_get_info(&info, board.get(), &engine_eval()->materials,
+                      &engine_eval()->settings.material);
+    EXPECT_EQ(info.opening, 400);
+    engine_setoption("Material", "37");
+    material_get_info(&info, board.get(), &engine_eval()->materials,
                       &engine_eval()->settings.material);
     EXPECT_EQ(info.opening, 148);
     EXPECT_EQ(info.endgame, 152);

@@ -208,9 +208,9 @@ TEST_F(PawnTest, HitsKeepStoredRecordsUntilOverwritten) {
                   engine_eval()->settings.pawn_structure);
     EXPECT_EQ(info.opening, -40);
 
-    engine_setoption("Pawn Structure", "37");
-    pawn_get_info(&info, board.get(), &engine_eval()->pawns,
-                  engine_eval()->settings.pawn_structure);
+    // A hit returns the stored record, whatever weight the caller has now.
+    const int weight = (37 * 256 + 50) / 100;
+    pawn_get_info(&info, board.get(), &engine_eval()->pawns, weight);
     EXPECT_EQ(info.opening, -40) << "a hit returns the record stored under the old weight";
 
     // Find pawns whose key picks the same slot, and let them overwrite it.
@@ -241,18 +241,32 @@ TEST_F(PawnTest, HitsKeepStoredRecordsUntilOverwritten) {
         const uint64_t k = other->pawn_key;
         if ((k & 16383) != (key & 16383) || (k >> 32) == (key >> 32)) continue;
         pawn_info_t expected{};
-        pawn_comp_info(&expected, other.get(), engine_eval()->settings.pawn_structure);
+        pawn_comp_info(&expected, other.get(), weight);
         expected.key_high = static_cast<uint32_t>(k >> 32);
-        pawn_get_info(&info, other.get(), &engine_eval()->pawns,
-                      engine_eval()->settings.pawn_structure);
+        pawn_get_info(&info, other.get(), &engine_eval()->pawns, weight);
         EXPECT_TRUE(same_record(info, expected)) << other_fen;
-        pawn_get_info(&info, board.get(), &engine_eval()->pawns,
-                      engine_eval()->settings.pawn_structure);
+        pawn_get_info(&info, board.get(), &engine_eval()->pawns, weight);
         EXPECT_EQ(info.opening, -14);
         EXPECT_EQ(info.endgame, -22);
         return;
     }
     FAIL() << "no pawn configuration sharing the slot";
+}
+
+// Every setoption re-reads the weights, and the records scored with the
+// old ones go with them: the next lookup scores the pawns afresh.
+TEST_F(PawnTest, SetoptionEmptiesTheCache) {
+    fresh_tables();
+    const auto board = board_load("4k3/8/8/8/8/P7/P7/4K3 w - - 0 1");
+    pawn_info_t info{};
+    pawn_get_info(&info, board.get(), &engine_eval()->pawns,
+                  engine_eval()->settings.pawn_structure);
+    EXPECT_EQ(info.opening, -40);
+    engine_setoption("Pawn Structure", "37");
+    pawn_get_info(&info, board.get(), &engine_eval()->pawns,
+                  engine_eval()->settings.pawn_structure);
+    EXPECT_EQ(info.opening, -14);
+    EXPECT_EQ(info.endgame, -22);
 }
 
 } // namespace

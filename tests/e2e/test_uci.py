@@ -331,6 +331,25 @@ class SetoptionTest(unittest.TestCase):
         self.assertEqual(results["cleared"], results["first"], results)
         self.assertLess(results["kept"], results["first"], results)
 
+    def test_a_weight_set_between_searches_is_the_one_searched_with(self):
+        # The threads' pawn and material caches hold records scored with
+        # the weights of their time: after a weight changes (and ucinewgame
+        # empties the table) the search must cost exactly what it costs an
+        # engine started with that weight, whatever was searched before.
+        position = ("position fen r1bq1rk1/pp2nppp/2n1p3/3pP3/1b1P4/2N2N2/PP1B1PPP/R2QKB1R"
+                    " w KQ - 0 9")
+        for name, value in (("Pawn Structure", "0"), ("Material", "50")):
+            with self.subTest(option=name), Engine() as fresh, Engine() as used:
+                for e in (fresh, used):
+                    e.setoption("OwnBook", "false")
+                used.go("depth 9", position, timeout=TIMEOUT * 3)
+                used.setoption(name, value)
+                used.send("ucinewgame")
+                fresh.setoption(name, value)
+                nodes = [e.go("depth 9", position, timeout=TIMEOUT * 3).final_nodes()
+                         for e in (fresh, used)]
+                self.assertEqual(nodes[0], nodes[1])
+
     def test_threads_before_initialisation(self):
         with Engine() as e:
             e.setoption("OwnBook", "false")
