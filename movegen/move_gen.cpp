@@ -136,8 +136,6 @@ void gen_quiet_moves(list_t* list, const board_t* board) {
     add_castle_moves(list, board);
 }
 
-static bool pseudo_is_legal_test(int move, board_t* board) { return pseudo_is_legal(move, board); }
-
 void gen_legal_moves(list_t* list, board_t* board) {
     attack_t attack;
     attack_set(&attack, board);
@@ -145,7 +143,7 @@ void gen_legal_moves(list_t* list, board_t* board) {
         gen_legal_evasions(list, board, &attack);
     } else {
         gen_moves(list, board);
-        list_filter(list, board, pseudo_is_legal_test, true);
+        list_keep_legal(list, board);
     }
 }
 

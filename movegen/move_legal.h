@@ -3,8 +3,12 @@
 #pragma once
 
 #include "board/board.h"
+#include "board/list.h"
 
 bool move_is_pseudo(int move, board_t* board);
 bool quiet_is_pseudo(int move, board_t* board);
 bool pseudo_is_legal(int move, board_t* board);
+// Drops the moves of a pseudo-legal list (not in check) that leave the
+// king attacked, keeping the order of the rest (their values are not kept).
+void list_keep_legal(list_t* list, board_t* board);
 bool move_is_pseudo_debug(int move, board_t* board);
