@@ -51,15 +51,20 @@ static void add_man_moves(list_t* list, const board_t* board, int from, int opp_
     }
 }
 
-// Moves of the king and the pieces, in list order and direction order. The
-// list holds the king, then the pieces from the most valuable kind down
+template <gen_kind_t Kind> static void add_king_moves(list_t* list, const board_t* board) {
+    const int me = board->side_to_move;
+    add_man_moves<Kind, false>(list, board, king_square(board, me), colour_bit(colour_opp(me)),
+                               KingInc);
+}
+
+// Moves of the pieces after the king, in list order and direction order.
+// The list holds the king, then the pieces from the most valuable kind down
 // (queens, rooks, bishops, knights), so each kind is one run of it.
-template <gen_kind_t Kind> static void add_piece_moves(list_t* list, const board_t* board) {
+template <gen_kind_t Kind> static void add_other_piece_moves(list_t* list, const board_t* board) {
     const int me = board->side_to_move;
     const int opp_bit = colour_bit(colour_opp(me));
-    const int* ptr = board->piece_list[me];
+    const int* ptr = &board->piece_list[me][1];
     auto run_of = [&](int kind) { return piece_kind(board->squares[*ptr]) == kind; };
-    add_man_moves<Kind, false>(list, board, *ptr++, opp_bit, KingInc);
     // The list ends with NoSquare, an off-board square: no queen, rook or
     // bishop stands there, but its marker shares the knight's bit, so the
     // knights' run looks for the end itself.
@@ -72,6 +77,11 @@ template <gen_kind_t Kind> static void add_piece_moves(list_t* list, const board
         assert(run_of(KnightBit));
         add_man_moves<Kind, false>(list, board, *ptr, opp_bit, KnightInc);
     }
+}
+
+template <gen_kind_t Kind> static void add_piece_moves(list_t* list, const board_t* board) {
+    add_king_moves<Kind>(list, board);
+    add_other_piece_moves<Kind>(list, board);
 }
 
 static void add_en_passant_captures(list_t* list, const board_t* board) {
@@ -136,15 +146,29 @@ void gen_quiet_moves(list_t* list, const board_t* board) {
     add_castle_moves(list, board);
 }
 
+// The moves of gen_moves in its order, each kind tested only where it can be
+// illegal: out of check, only the king's moves, a pinned man's, en passant
+// and castling can leave the king attacked.
 void gen_legal_moves(list_t* list, board_t* board) {
     attack_t attack;
     attack_set(&attack, board);
     if (attack_is_check(&attack)) {
         gen_legal_evasions(list, board, &attack);
-    } else {
-        gen_moves(list, board);
-        list_keep_legal(list, board);
+        return;
     }
+    pins_t pins;
+    pins_set(&pins, board, board->side_to_move);
+    list_clear(list);
+    add_king_moves<GenAll>(list, board);
+    list_keep_legal(list, 0, board, &pins);
+    const int men = list->size;
+    add_other_piece_moves<GenAll>(list, board);
+    add_pawn_moves_all<GenAll>(list, board);
+    if (pins.count != 0) list_keep_legal(list, men, board, &pins);
+    const int special = list->size;
+    add_en_passant_captures(list, board);
+    add_castle_moves(list, board);
+    list_keep_legal(list, special, board, &pins);
 }
 
 void add_castle_moves(list_t* list, const board_t* board) {

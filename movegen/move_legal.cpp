@@ -88,13 +88,11 @@ bool pseudo_is_legal(int move, board_t* board) {
     });
 }
 
-void list_keep_legal(list_t* list, board_t* board) {
-    pins_t pins;
-    pins_set(&pins, board, board->side_to_move);
-    int kept = 0;
-    for (int i = 0; i < list->size; i++) {
+void list_keep_legal(list_t* list, int begin, board_t* board, const pins_t* pins) {
+    int kept = begin;
+    for (int i = begin; i < list->size; i++) {
         const int move = list->moves[i];
-        if (legal_after_pins(move, board, [&pins](int from) { return pins_line(&pins, from); })) {
+        if (legal_after_pins(move, board, [pins](int from) { return pins_line(pins, from); })) {
             list->moves[kept++] = static_cast<uint16_t>(move);
         }
     }
