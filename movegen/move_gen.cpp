@@ -124,6 +124,28 @@ template <gen_kind_t Kind> static void add_pawn_moves_all(list_t* list, const bo
     }
 }
 
+// The castling moves whose squares are empty and whose crossed squares pass
+// `is_safe`.
+template <typename SquareIsSafe>
+static void add_castle_moves_if(list_t* list, const board_t* board, SquareIsSafe is_safe) {
+    const int me = board->side_to_move;
+    for (int index = castle_index(me, true); index <= castle_index(me, false); index++) {
+        if ((board->castle_flags & (1 << index)) == 0) continue;
+        const castle_rule_t& rule = board->castle_rule[index];
+        bool open = true;
+        for (const int* sq = rule.empty; open && *sq != NoSquare; sq++) {
+            open = board->squares[*sq] == Empty;
+        }
+        for (const int* sq = rule.safe; open && *sq != NoSquare; sq++) open = is_safe(*sq);
+        if (open) list_add(list, rule.move);
+    }
+}
+
+void add_castle_moves(list_t* list, const board_t* board) {
+    const int opp = colour_opp(board->side_to_move);
+    add_castle_moves_if(list, board, [board, opp](int sq) { return !is_attacked(board, sq, opp); });
+}
+
 void gen_moves(list_t* list, const board_t* board) {
     list_clear(list);
     add_piece_moves<GenAll>(list, board);
@@ -161,29 +183,25 @@ void gen_legal_moves(list_t* list, board_t* board) {
     list_clear(list);
     add_king_moves<GenAll>(list, board);
     list_keep_legal(list, 0, board, &pins);
-    const int men = list->size;
+    const int king_steps = list->size;
     add_other_piece_moves<GenAll>(list, board);
     add_pawn_moves_all<GenAll>(list, board);
-    if (pins.count != 0) list_keep_legal(list, men, board, &pins);
+    if (pins.count != 0) list_keep_legal(list, king_steps, board, &pins);
     const int special = list->size;
     add_en_passant_captures(list, board);
-    add_castle_moves(list, board);
+    // An empty square next to the king is safe exactly when the king's step
+    // there was kept: the square the king crosses in standard castling.
+    const int king = king_square(board, board->side_to_move);
+    const int opp = colour_opp(board->side_to_move);
+    add_castle_moves_if(list, board, [list, board, king, opp, king_steps](int sq) {
+        if (distance(king, sq) != 1 || board->squares[sq] != Empty) {
+            return !is_attacked(board, sq, opp);
+        }
+        const int step = move_make(king, sq);
+        for (int i = 0; i < king_steps; i++) {
+            if (list->moves[i] == step) return true;
+        }
+        return false;
+    });
     list_keep_legal(list, special, board, &pins);
-}
-
-void add_castle_moves(list_t* list, const board_t* board) {
-    const int me = board->side_to_move;
-    const int opp = colour_opp(me);
-    for (int index = castle_index(me, true); index <= castle_index(me, false); index++) {
-        if ((board->castle_flags & (1 << index)) == 0) continue;
-        const castle_rule_t& rule = board->castle_rule[index];
-        bool open = true;
-        for (const int* sq = rule.empty; open && *sq != NoSquare; sq++) {
-            open = board->squares[*sq] == Empty;
-        }
-        for (const int* sq = rule.safe; open && *sq != NoSquare; sq++) {
-            open = !is_attacked(board, *sq, opp);
-        }
-        if (open) list_add(list, rule.move);
-    }
 }
