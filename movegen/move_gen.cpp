@@ -203,5 +203,5 @@ void gen_legal_moves(list_t* list, board_t* board) {
         }
         return false;
     });
-    list_keep_legal(list, special, board, &pins);
+    if (list->size != special) list_keep_legal(list, special, board, &pins);
 }
