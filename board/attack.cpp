@@ -147,6 +147,33 @@ bool is_pinned(const board_t* board, int square, int colour) {
     return sq == king;
 }
 
+// From each enemy slider that could reach the king across an empty line:
+// one own man on that line, and nothing else, is pinned. Most sliders are
+// off every line through the king, which the table tells at once.
+void pins_set(pins_t* pins, const board_t* board, int colour) {
+    const int king = king_square(board, colour);
+    const int opp = colour_opp(colour);
+    int count = 0;
+    for (const int* ptr = &board->piece_list[opp][1]; *ptr != NoSquare; ptr++) {
+        const int from = *ptr;
+        const int piece = board->squares[from];
+        if (!piece_is_slider(piece)) break; // the knights close the list
+        if (!pseudo_attack(piece, king - from)) continue;
+        const int step = delta_inc_line(king - from);
+        int sq = from + step;
+        while (board->squares[sq] == Empty) sq += step;
+        if (sq == king || !piece_is_colour(board->squares[sq], colour)) continue;
+        const int pinned = sq;
+        for (sq += step; board->squares[sq] == Empty; sq += step) {}
+        if (sq == king) {
+            pins->square[count] = pinned;
+            pins->line[count] = step;
+            count++;
+        }
+    }
+    pins->count = count;
+}
+
 void attack_set(attack_t* attack, const board_t* board) {
     const int me = board->side_to_move;
     const int opp = colour_opp(me);

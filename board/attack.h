@@ -48,3 +48,20 @@ bool attack_is_ok(const attack_t* attack);
 bool piece_attack_king(const board_t* board, int piece, int from, int king);
 
 inline bool attack_is_check(const attack_t* attack) { return attack->checker_count != 0; }
+
+// A side's men pinned to its king, each with the unit step of its line: found
+// once for a whole move list instead of once per move.
+struct pins_t {
+    int count;
+    int square[8];
+    int line[8];
+};
+
+void pins_set(pins_t* pins, const board_t* board, int colour);
+// The line a man must keep to (0 when it is not pinned).
+inline int pins_line(const pins_t* pins, int square) {
+    for (int i = 0; i < pins->count; i++) {
+        if (pins->square[i] == square) return pins->line[i];
+    }
+    return 0;
+}

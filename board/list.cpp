@@ -119,16 +119,3 @@ void list_note(list_t* list) {
         list->values[i] = static_cast<int16_t>(-move_order(list->moves[i]));
     }
 }
-
-void list_filter(list_t* list, board_t* board, bool (*test)(int move, board_t* board), bool keep) {
-    int kept = 0;
-    for (int i = 0; i < list->size; i++) {
-        const int move = list->moves[i];
-        if (test(move, board) == keep) {
-            list->moves[kept] = list->moves[i];
-            list->values[kept] = list->values[i];
-            kept++;
-        }
-    }
-    list->size = kept;
-}

@@ -37,4 +37,3 @@ void list_copy(list_t* dst, const list_t* src);
 void list_sort(list_t* list);
 bool list_contain(const list_t* list, int move);
 void list_note(list_t* list);
-void list_filter(list_t* list, board_t* board, bool (*test)(int move, board_t* board), bool keep);

@@ -51,15 +51,20 @@ static void add_man_moves(list_t* list, const board_t* board, int from, int opp_
     }
 }
 
-// Moves of the king and the pieces, in list order and direction order. The
-// list holds the king, then the pieces from the most valuable kind down
+template <gen_kind_t Kind> static void add_king_moves(list_t* list, const board_t* board) {
+    const int me = board->side_to_move;
+    add_man_moves<Kind, false>(list, board, king_square(board, me), colour_bit(colour_opp(me)),
+                               KingInc);
+}
+
+// Moves of the pieces after the king, in list order and direction order.
+// The list holds the king, then the pieces from the most valuable kind down
 // (queens, rooks, bishops, knights), so each kind is one run of it.
-template <gen_kind_t Kind> static void add_piece_moves(list_t* list, const board_t* board) {
+template <gen_kind_t Kind> static void add_other_piece_moves(list_t* list, const board_t* board) {
     const int me = board->side_to_move;
     const int opp_bit = colour_bit(colour_opp(me));
-    const int* ptr = board->piece_list[me];
+    const int* ptr = &board->piece_list[me][1];
     auto run_of = [&](int kind) { return piece_kind(board->squares[*ptr]) == kind; };
-    add_man_moves<Kind, false>(list, board, *ptr++, opp_bit, KingInc);
     // The list ends with NoSquare, an off-board square: no queen, rook or
     // bishop stands there, but its marker shares the knight's bit, so the
     // knights' run looks for the end itself.
@@ -72,6 +77,11 @@ template <gen_kind_t Kind> static void add_piece_moves(list_t* list, const board
         assert(run_of(KnightBit));
         add_man_moves<Kind, false>(list, board, *ptr, opp_bit, KnightInc);
     }
+}
+
+template <gen_kind_t Kind> static void add_piece_moves(list_t* list, const board_t* board) {
+    add_king_moves<Kind>(list, board);
+    add_other_piece_moves<Kind>(list, board);
 }
 
 static void add_en_passant_captures(list_t* list, const board_t* board) {
@@ -114,6 +124,28 @@ template <gen_kind_t Kind> static void add_pawn_moves_all(list_t* list, const bo
     }
 }
 
+// The castling moves whose squares are empty and whose crossed squares pass
+// `is_safe`.
+template <typename SquareIsSafe>
+static void add_castle_moves_if(list_t* list, const board_t* board, SquareIsSafe is_safe) {
+    const int me = board->side_to_move;
+    for (int index = castle_index(me, true); index <= castle_index(me, false); index++) {
+        if ((board->castle_flags & (1 << index)) == 0) continue;
+        const castle_rule_t& rule = board->castle_rule[index];
+        bool open = true;
+        for (const int* sq = rule.empty; open && *sq != NoSquare; sq++) {
+            open = board->squares[*sq] == Empty;
+        }
+        for (const int* sq = rule.safe; open && *sq != NoSquare; sq++) open = is_safe(*sq);
+        if (open) list_add(list, rule.move);
+    }
+}
+
+void add_castle_moves(list_t* list, const board_t* board) {
+    const int opp = colour_opp(board->side_to_move);
+    add_castle_moves_if(list, board, [board, opp](int sq) { return !is_attacked(board, sq, opp); });
+}
+
 void gen_moves(list_t* list, const board_t* board) {
     list_clear(list);
     add_piece_moves<GenAll>(list, board);
@@ -136,32 +168,40 @@ void gen_quiet_moves(list_t* list, const board_t* board) {
     add_castle_moves(list, board);
 }
 
-static bool pseudo_is_legal_test(int move, board_t* board) { return pseudo_is_legal(move, board); }
-
+// The moves of gen_moves in its order, each kind tested only where it can be
+// illegal: out of check, only the king's moves, a pinned man's, en passant
+// and castling can leave the king attacked.
 void gen_legal_moves(list_t* list, board_t* board) {
     attack_t attack;
     attack_set(&attack, board);
     if (attack_is_check(&attack)) {
         gen_legal_evasions(list, board, &attack);
-    } else {
-        gen_moves(list, board);
-        list_filter(list, board, pseudo_is_legal_test, true);
+        return;
     }
-}
-
-void add_castle_moves(list_t* list, const board_t* board) {
-    const int me = board->side_to_move;
-    const int opp = colour_opp(me);
-    for (int index = castle_index(me, true); index <= castle_index(me, false); index++) {
-        if ((board->castle_flags & (1 << index)) == 0) continue;
-        const castle_rule_t& rule = board->castle_rule[index];
-        bool open = true;
-        for (const int* sq = rule.empty; open && *sq != NoSquare; sq++) {
-            open = board->squares[*sq] == Empty;
+    pins_t pins;
+    pins_set(&pins, board, board->side_to_move);
+    list_clear(list);
+    add_king_moves<GenAll>(list, board);
+    list_keep_legal(list, 0, board, &pins);
+    const int king_steps = list->size;
+    add_other_piece_moves<GenAll>(list, board);
+    add_pawn_moves_all<GenAll>(list, board);
+    if (pins.count != 0) list_keep_legal(list, king_steps, board, &pins);
+    const int special = list->size;
+    add_en_passant_captures(list, board);
+    // An empty square next to the king is safe exactly when the king's step
+    // there was kept: the square the king crosses in standard castling.
+    const int king = king_square(board, board->side_to_move);
+    const int opp = colour_opp(board->side_to_move);
+    add_castle_moves_if(list, board, [list, board, king, opp, king_steps](int sq) {
+        if (distance(king, sq) != 1 || board->squares[sq] != Empty) {
+            return !is_attacked(board, sq, opp);
         }
-        for (const int* sq = rule.safe; open && *sq != NoSquare; sq++) {
-            open = !is_attacked(board, *sq, opp);
+        const int step = move_make(king, sq);
+        for (int i = 0; i < king_steps; i++) {
+            if (list->moves[i] == step) return true;
         }
-        if (open) list_add(list, rule.move);
-    }
+        return false;
+    });
+    if (list->size != special) list_keep_legal(list, special, board, &pins);
 }

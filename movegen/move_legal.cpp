@@ -58,7 +58,10 @@ bool quiet_is_pseudo(int move, board_t* board) {
     return legal;
 }
 
-bool pseudo_is_legal(int move, board_t* board) {
+// The test for a mover whose pins are told by `pinned_line(from)`: the line a
+// pinned man must keep to, 0 for a free one.
+template <typename PinnedLine>
+static bool legal_after_pins(int move, board_t* board, PinnedLine pinned_line) {
     const int me = board->side_to_move;
     const int opp = colour_opp(me);
     const int from = move_from(move);
@@ -74,6 +77,24 @@ bool pseudo_is_legal(int move, board_t* board) {
         if (move_is_castle_on_rook(move)) return king_safe_after(move, board);
         return !is_attacked(board, to, opp);
     }
-    if (!is_pinned(board, from, me)) return true;
-    return delta_inc_line(king - from) == delta_inc_line(king - to);
+    const int line = pinned_line(from);
+    return line == 0 || delta_inc_line(king - to) == line;
+}
+
+bool pseudo_is_legal(int move, board_t* board) {
+    const int me = board->side_to_move;
+    return legal_after_pins(move, board, [board, me](int from) {
+        return is_pinned(board, from, me) ? delta_inc_line(king_square(board, me) - from) : 0;
+    });
+}
+
+void list_keep_legal(list_t* list, int begin, board_t* board, const pins_t* pins) {
+    int kept = begin;
+    for (int i = begin; i < list->size; i++) {
+        const int move = list->moves[i];
+        if (legal_after_pins(move, board, [pins](int from) { return pins_line(pins, from); })) {
+            list->moves[kept++] = static_cast<uint16_t>(move);
+        }
+    }
+    list->size = kept;
 }

@@ -670,25 +670,6 @@ TEST(List, NoteThenSortGivesAscendingOrderIndex) {
     EXPECT_EQ(promotions, 4);
 }
 
-TEST(List, FilterKeepsOrderAndValues) {
-    const auto odd = [](int move, board_t*) { return (move & 1) != 0; };
-    auto board = board_load(StartFen);
-    for (bool keep : {true, false}) {
-        list_t list = make_list({50, 40, 30, 20, 10, 0, -10});
-        list_filter(&list, board.get(), odd, keep);
-        std::vector<int> kept;
-        for (int i = 0; i < list.size; i++) {
-            EXPECT_EQ(list.values[i], 60 - 10 * list.moves[i]);
-            kept.push_back(list.moves[i]);
-        }
-        EXPECT_EQ(kept, keep ? std::vector<int>({1, 3, 5, 7}) : std::vector<int>({2, 4, 6}));
-    }
-    list_t none = make_list({1, 2});
-    list_filter(&none, board.get(), odd, true);
-    list_filter(&none, board.get(), odd, false);
-    EXPECT_EQ(none.size, 0);
-}
-
 // ---------------------------------------------------------------------------
 // Principal variations
 

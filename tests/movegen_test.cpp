@@ -848,6 +848,26 @@ bool expect_order_and_split(const std::string& fen) {
     return !::testing::Test::HasFailure();
 }
 
+// Out of check the legal list tests only the king's moves, en passant,
+// castling and the moves of pinned men: a man of every kind pinned, along
+// every kind of line, two pins at once, and an en passant capture that
+// uncovers the king along the rank.
+TEST(Generation, LegalListWithPins) {
+    for (const char* fen : {
+             "4k3/4r3/8/8/8/8/4R3/4K3 w - - 0 1",
+             "4k3/8/8/b7/8/8/3B4/4K3 w - - 0 1",
+             "4k3/8/8/8/q7/8/2N5/3K4 w - - 0 1",
+             "4k3/8/8/8/8/2b5/3P4/4K3 w - - 0 1",
+             "4k3/4r3/8/8/8/8/4P3/4K3 w - - 0 1",
+             "4k3/8/8/8/8/8/r2QK3/8 w - - 0 1",
+             "4k3/4p3/8/8/1b5b/8/3NRN2/r2QK3 w - - 0 1",
+             "8/8/8/K2pP2r/8/8/8/7k w - d6 0 2",
+             "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+         }) {
+        if (!expect_order_and_split(fen)) return;
+    }
+}
+
 TEST(Generation, OrderAndSplitOnManyPositions) {
     for (const std::string& fen : positions().quiet) {
         if (!expect_order_and_split(fen)) return;
