@@ -854,6 +854,10 @@ int search_moves(node_t* node) {
     move_loop_t loop;
     start_moves(&loop, node);
     for (int move; (move = sort_next(&loop.sort)) != NoMove;) {
+        // The child probes its cluster as soon as it starts: asked for here,
+        // before the move's facts and prunings, it is more often there by
+        // then. A pruned move's cluster is loaded in vain, which costs less.
+        trans_prefetch(Trans, move_do_key(node->board, move));
         const move_facts_t f = facts_of(move, node, &loop);
         if (history_prunes(node, &loop, &f) || futility_prunes(node, &loop, &f)) {
             loop.pruned = true;
