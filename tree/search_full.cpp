@@ -11,6 +11,7 @@
 #include "base/option.h"
 #include "base/util.h"
 #include "board/attack.h"
+#include "board/hash.h"
 #include "board/move.h"
 #include "board/pv.h"
 #include "board/see.h"
@@ -613,6 +614,10 @@ bool null_move_prunes(node_t* node, const probe_t* p, int* value) {
     const int depth = node->depth, beta = node->beta;
     const search_settings_t* settings = &node->worker->settings;
     if (!settings->null_move || node->node_type == NodePV || depth < NullDepthMin) return false;
+    // The child's cluster, asked for before the tests (one may evaluate):
+    // the null move changes the key by the turn, and by an en-passant
+    // square it clears, which a prefetch may ignore.
+    trans_prefetch(Trans, node->board->key ^ Random64[RandomTurn]);
     if (!null_move_allowed(node->board, p, node->in_check, depth, node->alpha, beta,
                            node->worker)) {
         return false;
