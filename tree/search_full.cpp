@@ -11,6 +11,7 @@
 #include "base/option.h"
 #include "base/util.h"
 #include "board/attack.h"
+#include "board/hash.h"
 #include "board/move.h"
 #include "board/pv.h"
 #include "board/see.h"
@@ -613,6 +614,10 @@ bool null_move_prunes(node_t* node, const probe_t* p, int* value) {
     const int depth = node->depth, beta = node->beta;
     const search_settings_t* settings = &node->worker->settings;
     if (!settings->null_move || node->node_type == NodePV || depth < NullDepthMin) return false;
+    // The child's cluster, asked for before the tests (one may evaluate):
+    // the null move changes the key by the turn, and by an en-passant
+    // square it clears, which a prefetch may ignore.
+    trans_prefetch(Trans, node->board->key ^ Random64[RandomTurn]);
     if (!null_move_allowed(node->board, p, node->in_check, depth, node->alpha, beta,
                            node->worker)) {
         return false;
@@ -854,6 +859,10 @@ int search_moves(node_t* node) {
     move_loop_t loop;
     start_moves(&loop, node);
     for (int move; (move = sort_next(&loop.sort)) != NoMove;) {
+        // The child probes its cluster as soon as it starts: asked for here,
+        // before the move's facts and prunings, it is more often there by
+        // then. A pruned move's cluster is loaded in vain, which costs less.
+        trans_prefetch(Trans, move_do_key(node->board, move));
         const move_facts_t f = facts_of(move, node, &loop);
         if (history_prunes(node, &loop, &f) || futility_prunes(node, &loop, &f)) {
             loop.pruned = true;
