@@ -19,10 +19,13 @@ one-thread engines at once, each on a processor of its own (--pin's, which
 it needs): their summed speed is N times one thread's as the machine gives
 it when N processors are busy (its clock, its shared cache and memory),
 with nothing shared but the machine; what the N-thread engine falls short
-of it is what its threads cost one another. Spread: the same fixed-depth search, repeated on a fresh table, the
-programs taking turns; with several threads its node count varies from
-run to run, and the median, quartiles and range say how. The machine's other load shows in
-both: use medians, and compare programs measured side by side.
+of it is what its threads cost one another.
+
+Spread: the same fixed-depth search, repeated on a fresh table, the
+programs taking turns; with several threads its node count varies from run
+to run, and the median, quartiles and range say how. The machine's other
+load shows in both: use medians, and compare programs measured side by
+side.
 """
 
 import argparse
