@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <csetjmp>
-#include <mutex>
 #include <new>
 #include <thread>
 #include <utility>
@@ -45,9 +44,6 @@ constexpr int64_t NodeSlackMin = 1000;
 
 // The command loop's service of waiting input; none until it is set.
 bool (*InputService)() = nullptr;
-
-// The search's one lock, taken around best-line reporting.
-std::mutex CriticalSection;
 
 // Room for one record per search thread, the first ThreadCount in use;
 // record 0 is the main thread's (the command loop's). A record is made when
@@ -229,8 +225,7 @@ void iterate_worker(worker_t* worker) {
 // timer or file): longjmp would skip the destructor, which C++ leaves
 // undefined. They hold plain records only (boards, lists, pickers, undo
 // records), and nothing they leave half done needs undoing: the next
-// search copies its board afresh. search_update_best's lock is safe only
-// because nothing under it reaches the periodic check.
+// search copies its board afresh.
 [[noreturn]] void abandon(worker_t* worker) { longjmp(worker->info.jump_target, 1); }
 
 void run_thread_search(worker_t* worker) {
@@ -493,9 +488,10 @@ void search_update_root(worker_t* worker) {
     report_root_move(worker);
 }
 
+// Only thread 0 reports and keeps the time rules' state, so no lock: a
+// worker's new best line stays in its record, whose figures thread 0 reads.
 void search_update_best(worker_t* worker) {
     worker_update_figures(worker);
-    std::lock_guard<std::mutex> lock(CriticalSection);
     if (worker->id != 0) return;
     report_best_line(worker, Limits.multipv_last);
     timing_best_changed(&worker->root, &worker->best[worker->current.multipv_index]);

@@ -29,7 +29,11 @@ struct trans_counter_t {
     void clear() { n.store(0, std::memory_order_relaxed); }
 };
 
-struct trans {
+// Read by every thread at every probe and store: the record fills cache
+// lines of its own, so that no variable written during a search (the
+// linker may place any beside it) makes their copies travel between the
+// threads' processors.
+struct alignas(64) trans {
     entry_t* entries;
     uint32_t entry_count;
     uint32_t index_mask;
