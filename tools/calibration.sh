@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The strength levels' calibration, phase by phase, as the README's table
+# The strength levels' calibration, phase by phase, as docs/STRENGTH.md's tables
 # was made (tools/gauntlet.py plays, tools/calibrate.py fits):
 #
 #   bash tools/calibration.sh anchors  DIR   stockfish's levels, glaurung and
@@ -48,7 +48,7 @@ table_level() { # PGN TC ELO FIRST_GAME GAMES OPPONENT...
 }
 
 # The internal levels measured and their opponents (about 200 games a level
-# up to 2150, 120 above; the README's table says what each one played).
+# up to 2150, 120 above; docs/STRENGTH.md's tables say what each one played).
 levels() { # TC PGN
     local tc=$1 pgn=$2
     play "$pgn" "$tc" 1000 100 level:1350 sf:1350 sf:1500
