@@ -348,8 +348,8 @@ void set_limits() {
         Limits.node_limit = strength->nodes;
     }
     search_clock_t clock = Request.clock;
-    if (strength->limited && clock.overhead < StrengthOverheadMin) {
-        clock.overhead = StrengthOverheadMin;
+    if (strength->limited && clock.overhead < TimingLatencyMin) {
+        clock.overhead = TimingLatencyMin;
     }
     Limits.time = timing_budget(&clock);
     int multipv = Request.multipv;
