@@ -155,16 +155,8 @@ void search_line(worker_t* worker, int depth, window_t* window) {
 }
 
 void prepare_thread(worker_t* worker) {
-    search_current_t* current = &worker->current;
-    list_copy(&worker->root.root_list, &RootList);
+    search_prepare_worker(worker, &Request, &RootList);
     worker->root.ranks = RootRanks.size > 0 ? &RootRanks : nullptr;
-    board_copy(&current->board, &Request.board);
-    my_timer_reset(&current->timer);
-    my_timer_start(&current->timer);
-    sort_clear(&worker->sort);
-    worker->settings = Request.settings;
-    worker->eval.settings = Request.eval;
-    search_full_init(&worker->root.root_list, &current->board, worker);
 }
 
 bool limit_after_line(const worker_t* main, int depth, int line) {
@@ -348,8 +340,8 @@ void set_limits() {
         Limits.node_limit = strength->nodes;
     }
     search_clock_t clock = Request.clock;
-    if (strength->limited && clock.overhead < StrengthOverheadMin) {
-        clock.overhead = StrengthOverheadMin;
+    if (strength->limited && clock.overhead < TimingLatencyMin) {
+        clock.overhead = TimingLatencyMin;
     }
     Limits.time = timing_budget(&clock);
     int multipv = Request.multipv;
@@ -435,6 +427,19 @@ void run_search(const search_request_t* request) {
 } // namespace
 
 void search_set_input_service(bool (*service)()) { InputService = service; }
+
+void search_prepare_worker(worker_t* worker, const search_request_t* request,
+                           const list_t* root_list) {
+    search_current_t* current = &worker->current;
+    list_copy(&worker->root.root_list, root_list);
+    board_copy(&current->board, &request->board);
+    my_timer_reset(&current->timer);
+    my_timer_start(&current->timer);
+    sort_clear(&worker->sort);
+    worker->settings = request->settings;
+    worker->eval.settings = request->eval;
+    search_full_init(&worker->root.root_list, &current->board, worker);
+}
 
 void search(const search_request_t* request) {
     run_search(request);

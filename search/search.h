@@ -63,6 +63,13 @@ int64_t search_total_nodes();
 // Their tablebase hits: the probes in the tree that gave a value.
 int64_t search_total_tbhits();
 
+// A thread's record made ready to search the moves `root_list` of
+// `request`: its board, settings and evaluation settings, its move
+// ordering history emptied, its clock started. Every thread is prepared so
+// at the start of a search.
+void search_prepare_worker(worker_t* worker, const search_request_t* request,
+                           const list_t* root_list);
+
 // The search threads, 1 to MaxThreads: their records (record 0 is the
 // calling thread's; search_worker is for inspection) and the workers that
 // search beside thread 0. Setting the count, between searches only and

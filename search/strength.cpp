@@ -76,7 +76,7 @@ uint64_t mix(uint64_t x) {
 // level, the seed and the position.
 int noise_draw(const strength_t* strength, uint64_t key, int index) {
     const uint64_t draw =
-        mix(mix(mix(strength->seed) ^ key) ^ (static_cast<uint64_t>(strength->elo) << 8 | index));
+        mix(mix(mix(strength->seed) ^ key) ^ (static_cast<uint64_t>(strength->level) << 8 | index));
     return static_cast<int>(draw % static_cast<uint64_t>(strength->noise + 1));
 }
 
@@ -99,7 +99,7 @@ strength_t strength_of_level(int level, uint64_t seed) {
     if (level > StrengthLevelMax) level = StrengthLevelMax;
     strength_t strength = {};
     strength.limited = true;
-    strength.elo = level;
+    strength.level = level;
     strength.nodes = nodes_of(level);
     strength.lines = lines_of(level);
     strength.noise = noise_of(level);
@@ -111,9 +111,7 @@ strength_t strength_of(bool limited, int elo, uint64_t seed) {
     if (!limited) return strength_t{};
     if (elo < StrengthEloMin) elo = StrengthEloMin;
     if (elo > StrengthEloMax) elo = StrengthEloMax;
-    strength_t strength = strength_of_level(level_of(elo), seed);
-    strength.elo = elo;
-    return strength;
+    return strength_of_level(level_of(elo), seed);
 }
 
 int strength_choose(const strength_t* strength, const search_best_t lines[], int count,

@@ -16,20 +16,13 @@ constexpr int StrengthLines = 4;
 // A limited search completes this depth on every line whatever its budget:
 // deep enough to see a mate in one, its own or its opponent's.
 constexpr int StrengthDepthMin = 2;
-// Seconds of controller latency a limited search allows for on each move
-// at least, whatever Move Overhead says: a level that cannot afford its
-// budget would otherwise run its clock down to the core's small reserve,
-// which a busy machine's pipes and process switches can outlast at bullet
-// controls. (Full strength keeps the option as it is set.)
-constexpr double StrengthOverheadMin = 0.05;
 
 struct strength_t {
     bool limited;
-    int elo;
+    int level;     // the internal level played (a UCI_Elo value's, through the curve)
     int64_t nodes; // the budget per move
     int lines;     // the root lines it searches and chooses among
     int noise;     // centipawns: the largest perturbation of a line's value
-    int cap;       // centipawns: the most a chosen line may lose to the best
     uint64_t seed;
 };
 

@@ -7,11 +7,10 @@ namespace {
 // The moves a clock is shared among, when "movestogo" does not say fewer.
 constexpr int MovesToGoMax = 30;
 // Of the clock, the share that may be spent, less a reserve of a tenth of
-// it, at least LatencyReserve and at most ClockReserveMax seconds.
+// it, at least TimingLatencyMin and at most ClockReserveMax seconds.
 constexpr double ClockShare = 0.95;
 constexpr double ClockReserveShare = 0.1;
 constexpr double ClockReserveMax = 1.0;
-constexpr double LatencyReserve = 0.05;
 // With pondering the share of a move grows by this factor.
 constexpr double PonderFactor = 1.25;
 // The hard limit is at least this share of the time to the control.
@@ -36,7 +35,7 @@ constexpr double ShortLimit = 1.0;
 // last few milliseconds.
 double clock_reserve(double time) {
     double reserve = time * ClockReserveShare;
-    if (reserve < LatencyReserve) reserve = LatencyReserve;
+    if (reserve < TimingLatencyMin) reserve = TimingLatencyMin;
     return reserve < ClockReserveMax ? reserve : ClockReserveMax;
 }
 

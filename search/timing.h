@@ -6,6 +6,14 @@
 
 #include "tree/worker.h"
 
+// Seconds that pipes and process switches may cost a move on a busy
+// machine: the least the time allocation keeps back from a clock, and the
+// least Move Overhead a limited search allows for (a level that cannot
+// afford its budget would otherwise run its clock down to the small
+// reserve, which that latency can outlast at bullet controls; full
+// strength keeps the option as it is set).
+constexpr double TimingLatencyMin = 0.05;
+
 // The clock arguments of a go command (seconds, -1 when not given) and the
 // options the time rules read.
 struct search_clock_t {

@@ -1,8 +1,8 @@
 // Syzygy endgame tablebases. The one module that knows the prober (Fathom,
-// built from Debian's source package): it loads and checks the tables,
-// probes them, and turns what they say into the engine's values and root
-// move ranks. Loading happens between searches only; during a search every
-// thread may probe.
+// built from Debian's source package): it loads the tables, once their
+// files are checked (table_files.h), probes them, and turns what they say
+// into the engine's values and root move ranks. Loading happens between searches only; during a
+// search every thread may probe.
 #pragma once
 
 #include <cstdint>

@@ -229,12 +229,16 @@ TEST(Vector, DeltaAndIncPredicates) {
 // ---------------------------------------------------------------------------
 // Score scale
 
-TEST(Value, Constants) {
-    EXPECT_EQ(ValueMate, 30000);
-    EXPECT_EQ(ValueEvalLimit, 29744);
-    EXPECT_EQ(ValueWinBand, 3000);
-    EXPECT_EQ(ValueDraw, 0);
-    EXPECT_EQ(ValueNone, -32767);
+// The ends of the scale and its bands are pinned by the predicates and the
+// conversions below (a mate at 30000, evaluations up to 29744, the winning
+// band beyond 3000). What the scale's markers must guarantee: no value is
+// "none", and "none" survives the 16-bit fields that hold values (a move
+// list's, the table's); a draw is worth the same to either side.
+TEST(Value, NoneLiesOffTheScaleInSixteenBitsAndADrawIsEven) {
+    EXPECT_LT(ValueNone, -ValueMate);
+    EXPECT_EQ(value_to_int16(ValueNone), ValueNone);
+    EXPECT_EQ(static_cast<int16_t>(ValueNone), ValueNone);
+    EXPECT_EQ(-ValueDraw, ValueDraw);
 }
 
 TEST(Value, PieceValues) {

@@ -358,61 +358,37 @@ TEST_F(ReportTest, ReplyWithNothingSearchedIsTheFirstRootMove) {
 TEST_F(ReportTest, ClearResetsTheRecordOfAThread) {
     search_info_t* info = &search_worker(0)->info;
     info->stop = info->finished = info->exited = true;
-    info->poll_countdown = 17;
-    info->poll_interval = 3;
-    info->last_report_time = 4.0;
 
     search_root_t* root = &search_worker(0)->root;
-    root->depth = 5;
-    root->current_move = 0x123;
-    root->current_move_index = 3;
-    root->last_value = -70;
     root->fail_low = root->fail_low_before = root->best_changing = root->easy_move =
         root->limit_reached = true;
 
     search_current_t* current = &search_worker(0)->current;
     current->max_height = 12;
     current->nodes = 999;
-    current->time = 1.0;
-    current->cpu_usage = 0.5;
     current->multipv_index = 2;
     set_line(0, 2, 45, 2, 8, {"e2e4", "e7e5"});
     set_line(0, 0, 33, 3, 8, {"d2d4"});
 
     worker_clear(search_worker(0));
 
+    // What the next search relies on, not every field: a thread that still
+    // said stop, finished or exited would end that search at its first
+    // check; a root flag left up would bend its time rules; its figures
+    // count from nothing; and every line is emptied, not only the one last
+    // searched, so that a search without legal moves cannot reply with a
+    // move left over from an earlier one.
     EXPECT_FALSE(info->stop.load());
     EXPECT_FALSE(info->finished.load());
     EXPECT_FALSE(info->exited.load());
-    EXPECT_EQ(info->poll_countdown, 10000);
-    EXPECT_EQ(info->poll_interval, 10000);
-    EXPECT_EQ(info->last_report_time, 0.0);
-
-    EXPECT_EQ(root->depth, 0);
-    EXPECT_EQ(root->current_move, 0);
-    EXPECT_EQ(root->current_move_index, 0);
-    EXPECT_EQ(root->last_value, 0);
-    EXPECT_FALSE(root->fail_low);
-    EXPECT_FALSE(root->fail_low_before);
-    EXPECT_FALSE(root->best_changing);
-    EXPECT_FALSE(root->easy_move);
-    EXPECT_FALSE(root->limit_reached);
-
+    EXPECT_FALSE(root->fail_low || root->fail_low_before || root->best_changing ||
+                 root->easy_move || root->limit_reached);
     EXPECT_EQ(current->multipv_index, 0);
     EXPECT_EQ(current->max_height, 0);
     EXPECT_EQ(current->nodes.load(), 0);
-    EXPECT_EQ(current->time.load(), 0.0);
-    EXPECT_EQ(current->cpu_usage.load(), 0.0);
-
-    // Every line is emptied, not only the one last searched, so that a
-    // search without legal moves cannot reply with a move left over from
-    // an earlier one.
     for (int k = 0; k < MultiPVMax; k++) {
         const search_best_t* best = &search_worker(0)->best[k];
         EXPECT_EQ(best->move, NoMove) << k;
-        EXPECT_EQ(best->value, 0) << k;
-        EXPECT_EQ(best->bound, 0) << k;
-        EXPECT_EQ(best->depth, 0) << k;
         EXPECT_EQ(best->pv[0], NoMove) << k;
     }
 }

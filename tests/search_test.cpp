@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "board/fen.h"
 #include "board/move.h"
 #include "board/value.h"
 #include "engine_fixture.h"
@@ -24,18 +25,18 @@ namespace {
 
 class SearchTest : public ::testing::Test {
   protected:
+    // Thread 0 prepared by the search itself, for a request of the
+    // options at their defaults (one ply of quiet checks in quiescence).
     void SetUp() override {
         engine_command("ucinewgame");
         worker_clear(engine_worker());
-        worker_t* worker = engine_worker();
-        search_settings_read(&worker->settings);
-        worker->settings.qs_check_plies = 1;
-        eval_settings_read(&worker->eval.settings);
-        search_current_t* current = &worker->current;
-        current->qs_check_depth = 0;
-        current->last_move = NoMove;
-        current->multipv_index = 0;
-        sort_clear(&engine_worker()->sort);
+        static search_request_t request; // holds a board: not on the stack
+        request = {};
+        board_from_fen(&request.board, StartFen);
+        search_settings_read(&request.settings);
+        eval_settings_read(&request.eval);
+        list_t root_list = {};
+        search_prepare_worker(engine_worker(), &request, &root_list);
     }
     void TearDown() override { engine_reset_options(); }
 

@@ -41,8 +41,8 @@ double work_per_line(const strength_t& s) { return static_cast<double>(s.nodes) 
 
 TEST(StrengthTest, LevelsSpanTheRangeWithMoreWorkAndLessNoiseAsTheyRise) {
     EXPECT_FALSE(strength_of(false, 2000, 0).limited);
-    EXPECT_EQ(strength_of(true, 1000, 0).elo, StrengthEloMin);
-    EXPECT_EQ(strength_of(true, 9999, 0).elo, StrengthEloMax);
+    EXPECT_EQ(strength_of(true, 1000, 0).level, strength_of(true, StrengthEloMin, 0).level);
+    EXPECT_EQ(strength_of(true, 9999, 0).level, strength_of(true, StrengthEloMax, 0).level);
     strength_t last = strength_of(true, StrengthEloMin, 0);
     for (int elo = StrengthEloMin + 50; elo <= StrengthEloMax; elo += 50) {
         const strength_t s = strength_of(true, elo, 0);

@@ -1,4 +1,4 @@
-// Run-time utilities and the option table.
+// The base layer: run-time utilities and the option table.
 
 #include <gtest/gtest.h>
 
