@@ -148,12 +148,21 @@ int sum(const counts_t& c, int p, int n, int b, int r, int q) {
     return c.p * p + c.n * n + c.b * b + c.r * r + c.q * q;
 }
 
+// One side's men and its bishop pair, opening and endgame, before the
+// weight: the part of the score that belongs to that side alone.
+void men_score(const counts_t& c, int score[2]) {
+    score[0] = sum(c, PawnOpening, KnightOpening, BishopOpening, RookOpening, QueenOpening);
+    score[1] = sum(c, PawnEndgame, KnightEndgame, BishopEndgame, RookEndgame, QueenEndgame);
+    if (c.b >= 2) score[0] += BishopPairOpening, score[1] += BishopPairEndgame;
+}
+
 void scores_of(const counts_t& w, const counts_t& b, const material_weights_t* weights,
                int* opening, int* endgame) {
-    int op = sum(w, PawnOpening, KnightOpening, BishopOpening, RookOpening, QueenOpening) -
-             sum(b, PawnOpening, KnightOpening, BishopOpening, RookOpening, QueenOpening);
-    int eg = sum(w, PawnEndgame, KnightEndgame, BishopEndgame, RookEndgame, QueenEndgame) -
-             sum(b, PawnEndgame, KnightEndgame, BishopEndgame, RookEndgame, QueenEndgame);
+    int white[2], black[2];
+    men_score(w, white);
+    men_score(b, black);
+    int op = white[0] - black[0];
+    int eg = white[1] - black[1];
 
     // The side ahead in pieces but behind in pawns is credited for the trade.
     const int w_pieces = 325 * w.minors() + 490 * w.r + 975 * w.q;
@@ -163,9 +172,6 @@ void scores_of(const counts_t& w, const counts_t& b, const material_weights_t* w
     } else if (w_pieces < b_pieces && w.p > b.p) {
         op -= weights->exchange_bonus, eg -= weights->exchange_bonus;
     }
-
-    if (w.b >= 2) op += BishopPairOpening, eg += BishopPairEndgame;
-    if (b.b >= 2) op -= BishopPairOpening, eg -= BishopPairEndgame;
 
     if (w.pieces() == 0 && b.pieces() == 0) op = eg = 150 * (w.p - b.p);
 
@@ -214,12 +220,9 @@ void material_comp_info(material_info_t* info, const board_t* board,
 
 void material_side_scores(const board_t* board, int colour, const material_weights_t* weights,
                           int score[2]) {
-    const counts_t c = counts_of(board, colour);
-    int op = sum(c, PawnOpening, KnightOpening, BishopOpening, RookOpening, QueenOpening);
-    int eg = sum(c, PawnEndgame, KnightEndgame, BishopEndgame, RookEndgame, QueenEndgame);
-    if (c.b >= 2) op += BishopPairOpening, eg += BishopPairEndgame;
-    score[0] = op * weights->weight / 256;
-    score[1] = eg * weights->weight / 256;
+    men_score(counts_of(board, colour), score);
+    score[0] = score[0] * weights->weight / 256;
+    score[1] = score[1] * weights->weight / 256;
 }
 
 void material_get_info(material_info_t* info, const board_t* board, material_cache_t* cache,
