@@ -384,11 +384,10 @@ int search_ladder(const move_search_t* s) {
     return search_child(s, s->alpha, s->beta, s->depth, s->node_type);
 }
 
-// Makes the move, climbs the ladder with it and unmakes it. The child's
-// table cluster starts loading before the move is made.
+// Makes the move, climbs the ladder with it and unmakes it. The caller has
+// asked for the child's table cluster as soon as it knew the move.
 int search_move(const move_search_t* s) {
     assert(move_is_ok(s->move));
-    trans_prefetch(Trans, move_do_key(s->board, s->move));
     undo_t undo;
     move_do(s->board, s->move, &undo);
     const int value = search_ladder(s);
@@ -966,6 +965,7 @@ int search_full_root(list_t* list, board_t* board, int alpha, int beta, int dept
             continue;
         }
         announce_root_move(worker, depth, move, i);
+        trans_prefetch(Trans, move_do_key(board, move));
 
         bool capture_extended;
         const int new_depth =
