@@ -29,6 +29,7 @@ side.
 """
 
 import argparse
+import os
 import statistics
 import sys
 
