@@ -430,6 +430,16 @@ TEST_F(ReportSearchTest, DepthOneLinesComeInCompleteSortedGroups) {
     EXPECT_GE(field(lines[last + 1], "cp"), field(lines[last + 2], "cp"));
 }
 
+// A time flag of the main thread left up by the last search would bend
+// the time rules of the next: a search starts with them down (one
+// iteration raises none of them from the start position).
+TEST_F(ReportSearchTest, SearchStartsWithTheTimeFlagsDown) {
+    timing_state_t* root = timing_state();
+    root->fail_low = root->fail_low_before = root->best_changing = root->easy_move = true;
+    multipv_lines("position startpos", "go depth 1");
+    EXPECT_FALSE(root->fail_low || root->fail_low_before || root->best_changing || root->easy_move);
+}
+
 TEST_F(ReportSearchTest, LinesAreLimitedToTheLegalMoves) {
     // White's king on a1 has two moves, a2 and b1.
     engine_setoption("MultiPV", "5");
