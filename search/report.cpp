@@ -21,19 +21,6 @@ namespace {
 constexpr double ReportInterval = 1.0;
 constexpr double RootMoveDelay = 1.0;
 
-// Thread 0's lines by line number: this iteration's as far as it has
-// searched them, and all of the last iteration's. What the controller is
-// shown is made of both (collect_shown), best first.
-search_multipv_t Searched[MultiPVMax];
-int SearchedCount;
-search_multipv_t Previous[MultiPVMax];
-int PreviousCount;
-search_multipv_t Shown[MultiPVMax];
-
-// The moves of the first line last shown to the controller, to tell whether
-// the reply needs a line of its own.
-char FirstLineShown[PvStringSize];
-
 // What a report says of the search so far: the main thread's time and
 // processor load, the nodes of all threads and their speed over that time
 // (from the first moment on: a GUI shows it as the engine's speed).
@@ -53,11 +40,11 @@ figures_t figures_of(const worker_t* main) {
 
 // " tbhits N" of all threads for a line with nodes, once tables are
 // loaded; "" before.
-const char* tbhits_text() {
-    static char text[32];
+const char* tbhits_text(report_state_t* state) {
     if (tablebase_largest() == 0) return "";
-    snprintf(text, sizeof(text), " tbhits %lld", static_cast<long long>(search_total_tbhits()));
-    return text;
+    snprintf(state->tbhits_text, sizeof(state->tbhits_text), " tbhits %lld",
+             static_cast<long long>(search_total_tbhits()));
+    return state->tbhits_text;
 }
 
 // The value a line shows: the tables' for a move of a ranked root, unless
@@ -67,9 +54,10 @@ int shown_value(const worker_t* worker, const search_best_t* best) {
     return ranks != nullptr ? tablebase_root_value(ranks, best->move, best->value) : best->value;
 }
 
-void send_figures(const figures_t* figures) {
+void send_figures(report_state_t* state, const figures_t* figures) {
     send("info time %.0f nodes %lld nps %.0f%s cpuload %.0f", figures->time_ms,
-         static_cast<long long>(figures->nodes), figures->nps, tbhits_text(), figures->cpuload);
+         static_cast<long long>(figures->nodes), figures->nps, tbhits_text(state),
+         figures->cpuload);
 }
 
 void send_hashfull(const worker_t workers[], int count) {
@@ -102,14 +90,14 @@ void line_text(const search_best_t* best, char text[]) {
 
 // A new iteration starts with its line 0: the lines of the last one become
 // the previous lines.
-void record_line(const worker_t* main, int line) {
+void record_line(report_state_t* state, const worker_t* main, int line) {
     const search_best_t* best = &main->best[line];
-    if (line == 0 && best->depth != Searched[0].depth) {
-        memcpy(Previous, Searched, sizeof(Previous));
-        PreviousCount = SearchedCount;
-        SearchedCount = 0;
+    if (line == 0 && best->depth != state->searched[0].depth) {
+        memcpy(state->previous, state->searched, sizeof(state->previous));
+        state->previous_count = state->searched_count;
+        state->searched_count = 0;
     }
-    search_multipv_t* entry = &Searched[line];
+    search_multipv_t* entry = &state->searched[line];
     const int value = shown_value(main, best);
     entry->move = best->move;
     entry->mate = value_to_mate(value);
@@ -118,12 +106,12 @@ void record_line(const worker_t* main, int line) {
     entry->value = value;
     entry->bound = best->bound;
     line_text(best, entry->pv_text);
-    if (line >= SearchedCount) SearchedCount = line + 1;
+    if (line >= state->searched_count) state->searched_count = line + 1;
 }
 
-bool searched_now(int move) {
-    for (int k = 0; k < SearchedCount; k++) {
-        if (Searched[k].move == move) return true;
+bool searched_now(const report_state_t* state, int move) {
+    for (int k = 0; k < state->searched_count; k++) {
+        if (state->searched[k].move == move) return true;
     }
     return false;
 }
@@ -134,37 +122,40 @@ bool searched_now(int move) {
 // is shown once, with its deepest line. A line of this iteration goes
 // before every older one, whose value, however high, the deeper search
 // may already have refuted. Returns their number.
-int collect_shown(int wanted) {
+int collect_shown(report_state_t* state, int wanted) {
+    search_multipv_t* shown = state->shown;
     int count = 0;
-    for (int k = 0; k < SearchedCount && count < wanted; k++) Shown[count++] = Searched[k];
-    for (int k = 0; k < PreviousCount && count < wanted; k++) {
-        if (!searched_now(Previous[k].move)) Shown[count++] = Previous[k];
+    for (int k = 0; k < state->searched_count && count < wanted; k++) {
+        shown[count++] = state->searched[k];
+    }
+    for (int k = 0; k < state->previous_count && count < wanted; k++) {
+        if (!searched_now(state, state->previous[k].move)) shown[count++] = state->previous[k];
     }
     for (int i = 1; i < count; i++) {
-        const search_multipv_t entry = Shown[i];
+        const search_multipv_t entry = shown[i];
         int j = i;
-        for (; j > 0 && Shown[j - 1].depth == entry.depth && Shown[j - 1].value < entry.value;
+        for (; j > 0 && shown[j - 1].depth == entry.depth && shown[j - 1].value < entry.value;
              j--) {
-            Shown[j] = Shown[j - 1];
+            shown[j] = shown[j - 1];
         }
-        Shown[j] = entry;
+        shown[j] = entry;
     }
     return count;
 }
 
 // Every line of a batch carries the figures of the moment it is sent: a
 // GUI takes the last line's as the search's.
-void print_lines(const figures_t* figures, int count) {
+void print_lines(report_state_t* state, const figures_t* figures, int count) {
     for (int i = 0; i < count; i++) {
-        const search_multipv_t* pv = &Shown[i];
+        const search_multipv_t* pv = &state->shown[i];
         const char* bound_words = bound_text(pv->bound);
         if (bound_words == nullptr) continue;
         const bool mate = pv->mate != 0;
         send("info multipv %d depth %d seldepth %d score %s %d%s%s time %.0f nodes %lld%s pv %s",
              i + 1, pv->depth, pv->max_height, mate ? "mate" : "cp", mate ? pv->mate : pv->value,
-             bound_words, wdl_text(pv->value), figures->time_ms,
-             static_cast<long long>(figures->nodes), tbhits_text(), pv->pv_text);
-        if (i == 0) memcpy(FirstLineShown, pv->pv_text, sizeof(FirstLineShown));
+             bound_words, wdl_text(&state->wdl, pv->value), figures->time_ms,
+             static_cast<long long>(figures->nodes), tbhits_text(state), pv->pv_text);
+        if (i == 0) memcpy(state->first_line_shown, pv->pv_text, sizeof(state->first_line_shown));
     }
 }
 
@@ -185,18 +176,18 @@ const worker_t* chosen_thread(const worker_t workers[], int count) {
 // The reply's line as a last info line, unless it is the first line last
 // shown: with several threads the reply may come from a deeper thread than
 // the one that reports.
-void send_final_line(const worker_t* chosen, const figures_t* figures) {
+void send_final_line(report_state_t* state, const worker_t* chosen, const figures_t* figures) {
     const search_best_t* best = &chosen->best[0];
     char pv_text[PvStringSize];
     line_text(best, pv_text);
-    if (strcmp(pv_text, FirstLineShown) == 0) return;
+    if (strcmp(pv_text, state->first_line_shown) == 0) return;
     const char* bound_words = bound_text(best->bound);
     const int value = shown_value(chosen, best);
     const int mate = value_to_mate(value);
     send("info depth %d score %s %d%s%s time %.0f nodes %lld%s pv %s", best->depth,
          mate != 0 ? "mate" : "cp", mate != 0 ? mate : value,
-         bound_words != nullptr ? bound_words : "", wdl_text(value), figures->time_ms,
-         static_cast<long long>(figures->nodes), tbhits_text(), pv_text);
+         bound_words != nullptr ? bound_words : "", wdl_text(&state->wdl, value), figures->time_ms,
+         static_cast<long long>(figures->nodes), tbhits_text(state), pv_text);
 }
 
 void send_best_move(const search_best_t* best) {
@@ -216,11 +207,12 @@ void send_best_move(const search_best_t* best) {
 // tablebases rank the root), after a line of what was searched, with no
 // score since none is known. Without a root move the game is over, which
 // the controller is told in the words most of them expect.
-void send_without_result(const worker_t* main, const board_t* root, const figures_t* figures) {
+void send_without_result(report_state_t* state, const worker_t* main, const board_t* root,
+                         const figures_t* figures) {
     const int move = search_full_first_root_move(main);
     if (move == NoMove) {
         send("%s%s", board_is_check(root) ? "info depth 0 score mate 0" : "info depth 0 score cp 0",
-             wdl_game_over_text(board_is_check(root)));
+             wdl_game_over_text(&state->wdl, board_is_check(root)));
         send("bestmove (none)");
         return;
     }
@@ -228,14 +220,14 @@ void send_without_result(const worker_t* main, const board_t* root, const figure
     move_to_string(move, move_string, sizeof(move_string));
     send("info depth %d seldepth %d time %.0f nodes %lld%s pv %s", main->root.depth,
          main->current.max_height, figures->time_ms, static_cast<long long>(figures->nodes),
-         tbhits_text(), move_string);
+         tbhits_text(state), move_string);
     send("bestmove %s", move_string);
 }
 
 } // namespace
 
-void report_clear() {
-    for (search_multipv_t* lines : {Searched, Previous, Shown}) {
+void report_clear(report_state_t* state) {
+    for (search_multipv_t* lines : {state->searched, state->previous, state->shown}) {
         for (int k = 0; k < MultiPVMax; k++) {
             search_multipv_t* line = &lines[k];
             line->move = NoMove;
@@ -243,28 +235,26 @@ void report_clear() {
             line->pv_text[0] = '\0';
         }
     }
-    SearchedCount = PreviousCount = 0;
-    FirstLineShown[0] = '\0';
+    state->searched_count = state->previous_count = 0;
+    state->first_line_shown[0] = '\0';
+    state->last_report_time = 0.0;
 }
-
-const search_multipv_t* report_lines() { return Shown; }
 
 void report_depth(int depth) { send("info depth %d", depth); }
 
-void report_iteration(int depth, const worker_t* main) {
+void report_iteration(report_state_t* state, int depth, const worker_t* main) {
     const figures_t figures = figures_of(main);
     send("info depth %d seldepth %d time %.0f nodes %lld nps %.0f%s", depth,
          main->current.max_height, figures.time_ms, static_cast<long long>(figures.nodes),
-         figures.nps, tbhits_text());
+         figures.nps, tbhits_text(state));
 }
 
-void report_periodic(worker_t workers[], int count) {
-    search_info_t* info = &workers[0].info;
+void report_periodic(report_state_t* state, const worker_t workers[], int count) {
     const double time = worker_time(&workers[0]);
-    if (time < info->last_report_time + ReportInterval) return;
-    info->last_report_time = time;
+    if (time < state->last_report_time + ReportInterval) return;
+    state->last_report_time = time;
     const figures_t figures = figures_of(&workers[0]);
-    send_figures(&figures);
+    send_figures(state, &figures);
     send_hashfull(workers, count);
 }
 
@@ -275,26 +265,26 @@ void report_root_move(const worker_t* main) {
     send("info currmove %s currmovenumber %d", move_string, main->root.current_move_index + 1);
 }
 
-void report_best_line(const worker_t* main, int multipv_last) {
+void report_best_line(report_state_t* state, const worker_t* main, int multipv_last) {
     const int line = main->current.multipv_index;
     const search_best_t* best = &main->best[line];
-    record_line(main, line);
+    record_line(state, main, line);
     if (best->depth > 1 || (best->depth == 1 && line == multipv_last)) {
         const figures_t figures = figures_of(main);
-        print_lines(&figures, collect_shown(multipv_last + 1));
+        print_lines(state, &figures, collect_shown(state, multipv_last + 1));
     }
 }
 
-void report_reply(const worker_t workers[], int count, const board_t* root) {
+void report_reply(report_state_t* state, const worker_t workers[], int count, const board_t* root) {
     const figures_t figures = figures_of(&workers[0]);
-    send_figures(&figures);
+    send_figures(state, &figures);
     send_hashfull(workers, count);
     const worker_t* chosen = chosen_thread(workers, count);
     const search_best_t* best = &chosen->best[0];
     if (best->move == NoMove) {
-        send_without_result(&workers[0], root, &figures);
+        send_without_result(state, &workers[0], root, &figures);
         return;
     }
-    send_final_line(chosen, &figures);
+    send_final_line(state, chosen, &figures);
     send_best_move(best);
 }

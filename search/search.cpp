@@ -63,45 +63,37 @@ void make_records(int count) {
     }
 }
 
-// The request of the current or last search, owned here. Shared by all
-// threads, and read only while they search, like the two records below.
-search_request_t Request;
+// The record of the current or last search, which every thread's record
+// points to, and the main thread's own: the search control's, made as a
+// search starts. They outlive the search: the reply, a stop or a ponderhit
+// may come after it.
+search_shared_t Shared;
+search_main_t Main;
 
-// What the search keeps to: the request's limits, its depth limited with a
-// single root move, the time budget of its clock, and the last MultiPV
-// line (no more lines than root moves).
-struct limits_t {
-    bool depth_limited;
-    int depth_limit;
-    int64_t node_limit;
-    time_budget_t time;
-    int multipv_last;
-};
-
-limits_t Limits;
-
-// The legal root moves, less those that searchmoves left out, in
-// generation order, and their ranks by the tables when the root is in them.
-list_t RootList;
-tablebase_root_t RootRanks;
-
-// The request's "infinite" until stop or ponderhit; read by every thread.
-std::atomic<bool> Infinite{false};
 // Asks the workers to leave their loop.
 std::atomic<bool> ExitRequested{false};
 
 worker_t* main_worker() { return &Workers[0]; }
 
-bool node_limit_reached() {
-    if (Limits.node_limit <= 0 || search_total_nodes() < Limits.node_limit) return false;
+bool node_limit_reached(const search_shared_t* shared) {
+    const int64_t limit = shared->limits.node_limit;
+    if (limit <= 0 || search_total_nodes() < limit) return false;
     // A level's budget counts once its least depth is done (one thread: the
     // root is thread 0's).
-    return !Request.strength.limited || main_worker()->root.depth > StrengthDepthMin;
+    return !shared->request.strength.limited || main_worker()->root.depth > StrengthDepthMin;
 }
 
 // A level's budget ends its search even while it ponders or analyses: the
 // time it is given must not make it stronger.
-bool budget_spent() { return Request.strength.limited && node_limit_reached(); }
+bool budget_spent(const search_shared_t* shared) {
+    return shared->request.strength.limited && node_limit_reached(shared);
+}
+
+// The engine's own limits end the search unless it is infinite; a level's
+// budget ends it all the same.
+bool own_limit_ends(const search_shared_t* shared) {
+    return (Main.timing.limit_reached && !shared->infinite.load()) || budget_spent(shared);
+}
 
 // The entries filled count from the table's last dating or clearing, in
 // every record made: one not in use now may be by the next search.
@@ -147,57 +139,53 @@ void aspiration(worker_t* worker, int depth, window_t* window) {
 // flags of the last line cleared, and the first iterations with the whole
 // window.
 void search_line(worker_t* worker, int depth, window_t* window) {
-    worker->root.fail_low = false;
-    worker->root.best_changing = false;
-    board_copy(&worker->current.board, &Request.board);
+    if (worker->id == 0) Main.timing.fail_low = Main.timing.best_changing = false;
+    board_copy(&worker->current.board, &worker->shared->request.board);
     if (depth < AspirationDepthMin) window->alpha = -ValueMate, window->beta = ValueMate;
     aspiration(worker, depth, window);
 }
 
-void prepare_thread(worker_t* worker) {
-    search_prepare_worker(worker, &Request, &RootList);
-    worker->root.ranks = RootRanks.size > 0 ? &RootRanks : nullptr;
-}
-
 bool limit_after_line(const worker_t* main, int depth, int line) {
-    if (Limits.depth_limited && line >= Limits.multipv_last && depth >= Limits.depth_limit) {
+    const search_shared_t* shared = main->shared;
+    const search_limits_t* limits = &shared->limits;
+    if (limits->depth_limited && line >= limits->multipv_last && depth >= limits->depth_limit) {
         return true;
     }
-    if (node_limit_reached()) return true;
+    if (node_limit_reached(shared)) return true;
     // A level spends its budget, not less: stopping early when the move
     // looks settled would make it weaker on a slower machine. The move's
     // share of the clock still caps it.
-    if (Request.strength.limited)
-        return Limits.time.limited && worker_time(main) >= Limits.time.soft;
-    return timing_up_after_line(&Limits.time, &main->root, worker_time(main));
+    if (shared->request.strength.limited)
+        return limits->time.limited && worker_time(main) >= limits->time.soft;
+    return timing_up_after_line(&limits->time, &Main.timing, worker_time(main));
 }
 
 // Thread 0 searches every MultiPV line of an iteration, reports, and
 // stops where a limit says.
 void iterate_main(worker_t* main) {
-    search_root_t* root = &main->root;
-    prepare_thread(main);
+    timing_state_t* timing = &Main.timing;
+    search_prepare_worker(main, &Shared);
+    const int multipv_last = Shared.limits.multipv_last;
     window_t window;
     window_start(&window);
     for (int depth = 1; depth < DepthMax; depth++) {
-        for (int line = 0; line <= Limits.multipv_last; line++) {
+        for (int line = 0; line <= multipv_last; line++) {
             main->current.multipv_index = line;
             if (line == 0) report_depth(depth);
             search_line(main, depth, &window);
             worker_update_figures(main);
-            if (line == Limits.multipv_last) report_iteration(depth, main);
-            timing_line_done(root, depth, main->best[0].value);
-            if (limit_after_line(main, depth, line)) root->limit_reached = true;
+            if (line == multipv_last) report_iteration(&Main.report, depth, main);
+            timing_line_done(timing, &main->root.root_list, depth, main->best[0].value);
+            if (limit_after_line(main, depth, line)) timing->limit_reached = true;
             if (main->info.stop.load()) return;
-            if (root->limit_reached && !Infinite.load()) return;
-            if (budget_spent()) return;
+            if (own_limit_ends(&Shared)) return;
         }
     }
 }
 
 // A worker searches line 0 deeper and deeper until it is stopped.
 void iterate_worker(worker_t* worker) {
-    prepare_thread(worker);
+    search_prepare_worker(worker, &Shared);
     window_t window;
     window_start(&window);
     for (int depth = 1; depth < DepthMax; depth++) {
@@ -240,19 +228,23 @@ void serve_input(const worker_t* main) {
 }
 
 void check_main(worker_t* main) {
-    search_root_t* root = &main->root;
+    const search_shared_t* shared = main->shared;
+    const search_limits_t* limits = &shared->limits;
+    const search_root_t* root = &main->root;
+    timing_state_t* timing = &Main.timing;
     worker_update_figures(main);
-    report_periodic(Workers, ThreadCount);
+    report_periodic(&Main.report, Workers, ThreadCount);
     serve_input(main);
-    if (Limits.depth_limited && root->depth > Limits.depth_limit) root->limit_reached = true;
-    if (node_limit_reached()) root->limit_reached = true;
-    if (timing_up_at_check(&Limits.time, root, worker_time(main))) root->limit_reached = true;
+    if (limits->depth_limited && root->depth > limits->depth_limit) timing->limit_reached = true;
+    if (node_limit_reached(shared)) timing->limit_reached = true;
+    if (timing_up_at_check(&limits->time, timing, root->current_move_index, worker_time(main))) {
+        timing->limit_reached = true;
+    }
     // The controller's stop and the engine's own limits (a level's budget
     // too) are obeyed at once, even in the first iteration: the reply is
     // then the best root move searched to the end, or without one the
     // first in the root's order, as after an early stop.
-    const bool own_limit = (root->limit_reached && !Infinite.load()) || budget_spent();
-    if (main->info.stop.load() || own_limit) abandon(main);
+    if (main->info.stop.load() || own_limit_ends(shared)) abandon(main);
 }
 
 // ---- The worker threads ----
@@ -320,68 +312,87 @@ void poll_at_most_every(int64_t interval) {
 // of less than a second is watched more closely, so that it is not
 // overrun by a sizeable part of itself.
 void set_polls() {
-    const int64_t nodes = Request.node_limit;
+    const search_request_t* request = &Shared.request;
+    const int64_t nodes = request->node_limit;
     if (nodes > 0) {
         const int64_t slack =
             nodes / NodeSlackDivisor > NodeSlackMin ? nodes / NodeSlackDivisor : NodeSlackMin;
         poll_at_most_every(slack / ThreadCount);
     }
-    if (timing_is_short(&Limits.time)) poll_at_most_every(ShortPollInterval);
+    if (timing_is_short(&Shared.limits.time)) poll_at_most_every(ShortPollInterval);
     // A level is checked often enough to end within a sixty-fourth of its budget.
-    if (Request.strength.limited) poll_at_most_every(Request.strength.nodes / 64);
+    if (request->strength.limited) poll_at_most_every(request->strength.nodes / 64);
+}
+
+// A level of play below full strength, applied to the request and its
+// limits: it searches its own lines (more would spend its budget thinner),
+// plays its own moves from the first (the book's would be a master's),
+// leaves the tables out (they may not make a level perfect in the
+// endings), stops at its node budget if no lower node limit comes first,
+// and allows for the least overhead a busy machine may cost.
+void apply_strength(search_request_t* request, search_limits_t* limits) {
+    const strength_t* strength = &request->strength;
+    if (!strength->limited) return;
+    request->multipv = strength->lines;
+    request->own_book = false;
+    request->tablebase.probing = false;
+    if (limits->node_limit == 0 || limits->node_limit > strength->nodes) {
+        limits->node_limit = strength->nodes;
+    }
+    if (request->clock.overhead < TimingLatencyMin) request->clock.overhead = TimingLatencyMin;
 }
 
 void set_limits() {
-    Limits.depth_limited = Request.depth_limited;
-    Limits.depth_limit = Request.depth_limit;
-    Limits.node_limit = Request.node_limit > 0 ? Request.node_limit : 0;
-    const strength_t* strength = &Request.strength;
-    if (strength->limited && (Limits.node_limit == 0 || Limits.node_limit > strength->nodes)) {
-        Limits.node_limit = strength->nodes;
-    }
-    search_clock_t clock = Request.clock;
-    if (strength->limited && clock.overhead < TimingLatencyMin) {
-        clock.overhead = TimingLatencyMin;
-    }
-    Limits.time = timing_budget(&clock);
-    int multipv = Request.multipv;
+    const search_request_t* request = &Shared.request;
+    search_limits_t* limits = &Shared.limits;
+    limits->depth_limited = request->depth_limited;
+    limits->depth_limit = request->depth_limit;
+    limits->node_limit = request->node_limit > 0 ? request->node_limit : 0;
+    apply_strength(&Shared.request, limits);
+    limits->time = timing_budget(&request->clock);
+    int multipv = request->multipv;
     if (multipv < 1) multipv = 1;
     if (multipv > MultiPVMax) multipv = MultiPVMax;
-    Limits.multipv_last = multipv - 1;
+    limits->multipv_last = multipv - 1;
 }
 
 void start_search(const search_request_t* request) {
-    Request = *request;
-    RootRanks.size = 0;
-    Infinite = Request.infinite;
-    for (int t = 0; t < ThreadCount; t++) worker_clear(&Workers[t]);
+    Shared.request = *request;
+    Shared.ranks.size = 0;
+    Shared.infinite = request->infinite;
+    for (int t = 0; t < ThreadCount; t++) {
+        worker_clear(&Workers[t]);
+        Workers[t].shared = &Shared;
+    }
+    Main.timing = {};
     set_limits();
     set_polls();
-    report_clear();
-    wdl_start(Request.show_wdl, &Request.board);
+    report_clear(&Main.report);
+    wdl_start(&Main.report.wdl, request->show_wdl, &request->board);
     // The book move is reported with the time of its own probe, not with
     // whatever the timer kept from the previous search.
     my_timer_reset(&main_worker()->current.timer);
 }
 
 bool root_move_allowed(int move) {
-    const list_t* allowed = &Request.search_moves;
+    const list_t* allowed = &Shared.request.search_moves;
     return allowed->size == 0 || list_contain(allowed, move);
 }
 
 void build_root_list() {
     list_t legal;
-    gen_legal_moves(&legal, &Request.board);
-    list_clear(&RootList);
+    gen_legal_moves(&legal, &Shared.request.board);
+    list_clear(&Shared.root_list);
     for (int i = 0; i < legal.size; i++) {
-        if (root_move_allowed(legal.moves[i])) list_add(&RootList, legal.moves[i]);
+        if (root_move_allowed(legal.moves[i])) list_add(&Shared.root_list, legal.moves[i]);
     }
 }
 
 // Plays a book move instead of searching; false when the book has none.
 bool play_book_move() {
-    if (!Request.own_book || Request.infinite) return false;
-    const int move = book_move(&Request.board);
+    search_request_t* request = &Shared.request;
+    if (!request->own_book || request->infinite) return false;
+    const int move = book_move(&request->board);
     if (move == NoMove || !root_move_allowed(move)) return false;
     search_best_t* best = &main_worker()->best[0];
     best->move = move;
@@ -398,45 +409,56 @@ bool play_book_move() {
 // A level plays the line its choice picks: it becomes line 0, which the
 // reply and its last info line show.
 void play_chosen_line() {
+    const search_request_t* request = &Shared.request;
     search_best_t* lines = main_worker()->best;
-    const int chosen =
-        strength_choose(&Request.strength, lines, Limits.multipv_last + 1, Request.board.key);
+    const int chosen = strength_choose(&request->strength, lines, Shared.limits.multipv_last + 1,
+                                       request->board.key);
     if (chosen != 0) std::swap(lines[0], lines[chosen]);
+}
+
+// The root moves, their ranks by the tables, and the limits they set: no
+// more lines than moves, and a short search for a single move.
+void prepare_root() {
+    search_limits_t* limits = &Shared.limits;
+    const list_t* root_list = &Shared.root_list;
+    build_root_list();
+    tablebase_rank_root(&Shared.request.tablebase, &Shared.request.board, root_list, &Shared.ranks);
+    wdl_set_tablebase_root(&Main.report.wdl, Shared.ranks.size > 0);
+    if (limits->multipv_last >= root_list->size) limits->multipv_last = root_list->size - 1;
+    if (root_list->size <= 1) {
+        limits->depth_limited = true;
+        limits->depth_limit = SingleMoveDepth;
+    }
 }
 
 void run_search(const search_request_t* request) {
     start_search(request);
     if (play_book_move()) return;
-    build_root_list();
-    tablebase_settings(Request.tablebase_probing);
-    tablebase_rank_root(&Request.board, &RootList, &RootRanks);
-    wdl_set_tablebase_root(RootRanks.size > 0);
-    if (Limits.multipv_last >= RootList.size) Limits.multipv_last = RootList.size - 1;
-    if (RootList.size <= 1) {
-        Limits.depth_limited = true;
-        Limits.depth_limit = SingleMoveDepth;
-    }
+    prepare_root();
     trans_inc_date(Trans);
     clear_filled();
     resume_threads();
     run_thread_search(main_worker());
     stop_workers();
-    if (Request.strength.limited) play_chosen_line();
+    if (Shared.request.strength.limited) play_chosen_line();
 }
 
 } // namespace
 
 void search_set_input_service(bool (*service)()) { InputService = service; }
 
-void search_prepare_worker(worker_t* worker, const search_request_t* request,
-                           const list_t* root_list) {
+void search_prepare_worker(worker_t* worker, const search_shared_t* shared) {
+    const search_request_t* request = &shared->request;
     search_current_t* current = &worker->current;
-    list_copy(&worker->root.root_list, root_list);
+    worker->shared = shared;
+    list_copy(&worker->root.root_list, &shared->root_list);
+    worker->root.ranks = shared->ranks.size > 0 ? &shared->ranks : nullptr;
     board_copy(&current->board, &request->board);
     my_timer_reset(&current->timer);
     my_timer_start(&current->timer);
     sort_clear(&worker->sort);
     worker->settings = request->settings;
+    worker->tablebase = request->tablebase;
     worker->eval.settings = request->eval;
     search_full_init(&worker->root.root_list, &current->board, worker);
 }
@@ -448,19 +470,21 @@ void search(const search_request_t* request) {
 
 void search_stop() {
     for (int t = 0; t < ThreadCount; t++) Workers[t].info.stop = true;
-    Infinite = false;
+    Shared.infinite = false;
 }
 
 void search_ponderhit() {
-    Infinite = false;
+    Shared.infinite = false;
     // The time of a ponder search runs from its go: spent already, the
     // controller's clock leaves nothing to finish an iteration with.
-    if (timing_hard_limit_passed(&Limits.time, worker_time(main_worker()))) search_stop();
+    if (timing_hard_limit_passed(&Shared.limits.time, worker_time(main_worker()))) search_stop();
 }
 
-bool search_reply_withheld() { return Infinite.load(); }
+bool search_reply_withheld() { return Shared.infinite.load(); }
 
-void search_send_reply() { report_reply(Workers, ThreadCount, &Request.board); }
+void search_send_reply() {
+    report_reply(&Main.report, Workers, ThreadCount, &Shared.request.board);
+}
 
 int64_t search_total_nodes() {
     int64_t nodes = 0;
@@ -479,7 +503,8 @@ void search_check(worker_t* worker) {
         // A worker stops at the node limit on its own: waiting for thread 0
         // to notice would let the others overrun it whenever thread 0 waits
         // for a processor. Thread 0 still ends the search.
-        if (worker->info.stop.load() || (node_limit_reached() && !Infinite.load())) {
+        const search_shared_t* shared = worker->shared;
+        if (worker->info.stop.load() || (node_limit_reached(shared) && !shared->infinite.load())) {
             abandon(worker);
         }
         return;
@@ -487,8 +512,9 @@ void search_check(worker_t* worker) {
     check_main(worker);
 }
 
-void search_update_root(worker_t* worker) {
+void search_update_root(worker_t* worker, bool best_may_change) {
     if (worker->id != 0) return;
+    if (best_may_change) timing_best_may_change(&Main.timing);
     worker_update_figures(worker);
     report_root_move(worker);
 }
@@ -498,13 +524,15 @@ void search_update_root(worker_t* worker) {
 void search_update_best(worker_t* worker) {
     worker_update_figures(worker);
     if (worker->id != 0) return;
-    report_best_line(worker, Limits.multipv_last);
-    timing_best_changed(&worker->root, &worker->best[worker->current.multipv_index]);
+    report_best_line(&Main.report, worker, Shared.limits.multipv_last);
+    timing_best_changed(&Main.timing, &worker->best[worker->current.multipv_index]);
 }
 
 int search_thread_count() { return ThreadCount; }
 
 worker_t* search_worker(int id) { return &Workers[id]; }
+
+search_main_t* search_main() { return &Main; }
 
 void search_set_threads(int count) {
     if (RecordsMade > 0) {

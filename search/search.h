@@ -6,19 +6,23 @@
 // workers, which search beside thread 0 until it stops them.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "board/board.h"
 #include "board/list.h"
 #include "eval/eval.h"
+#include "report.h"
 #include "strength.h"
+#include "tablebase/tablebase.h"
 #include "timing.h"
 #include "tree/search_full.h"
 #include "tree/worker.h"
 
 // What a search is asked: the position, the limits of "go" and the options
 // the search reads, all fixed as it starts. The search control copies the
-// request and owns the copy until the next one.
+// request into its shared record (search_shared_t) and owns the copy until
+// the next one.
 struct search_request_t {
     board_t board;
     list_t search_moves; // the root moves to search; every legal move when empty
@@ -31,9 +35,43 @@ struct search_request_t {
     bool own_book;        // "OwnBook": a book move is played instead of a search
     search_settings_t settings;
     eval_settings_t eval;
-    bool tablebase_probing; // false keeps the tablebases out of the search
-    strength_t strength;    // a level of play below full strength, searched by one thread
-    bool show_wdl;          // "UCI_ShowWDL": every score with its win, draw and loss odds
+    tablebase_settings_t tablebase;
+    strength_t strength; // a level of play below full strength, searched by one thread
+    bool show_wdl;       // "UCI_ShowWDL": every score with its win, draw and loss odds
+};
+
+// What the search keeps to: the request's limits, its depth limited with a
+// single root move, the time budget of its clock, and the last MultiPV
+// line (no more lines than root moves).
+struct search_limits_t {
+    bool depth_limited;
+    int depth_limit;
+    int64_t node_limit; // the nodes of all threads together; 0 for none
+    time_budget_t time;
+    int multipv_last;
+};
+
+// What all threads of a search share, made by the search control as the
+// search starts and written by none of them while they search (each
+// thread's record points to it): the request as a level of play leaves
+// it, the limits, the legal root moves less those searchmoves left out in
+// generation order, with their ranks and values by the tables where these
+// rank the root (size 0 otherwise), and the stop state.
+struct search_shared_t {
+    search_request_t request;
+    search_limits_t limits;
+    list_t root_list;
+    tablebase_root_t ranks;
+    // The request's "infinite" until stop or ponderhit come (from the input
+    // that thread 0 serves): no limit of the engine's own ends it before.
+    std::atomic<bool> infinite;
+};
+
+// What the main thread alone keeps of a search: the time rules' flags and
+// the reports' lines.
+struct search_main_t {
+    timing_state_t timing;
+    report_state_t report;
 };
 
 // The command loop's service of the input that arrives during a search
@@ -63,12 +101,11 @@ int64_t search_total_nodes();
 // Their tablebase hits: the probes in the tree that gave a value.
 int64_t search_total_tbhits();
 
-// A thread's record made ready to search the moves `root_list` of
-// `request`: its board, settings and evaluation settings, its move
-// ordering history emptied, its clock started. Every thread is prepared so
-// at the start of a search.
-void search_prepare_worker(worker_t* worker, const search_request_t* request,
-                           const list_t* root_list);
+// A thread's record made ready to search the root moves of `shared`: its
+// board, settings and evaluation settings, its move ordering history
+// emptied, its clock started. Every thread is prepared so at the start of
+// a search.
+void search_prepare_worker(worker_t* worker, const search_shared_t* shared);
 
 // The search threads, 1 to MaxThreads: their records (record 0 is the
 // calling thread's; search_worker is for inspection) and the workers that
@@ -77,6 +114,8 @@ void search_prepare_worker(worker_t* worker, const search_request_t* request,
 // parked until the next search.
 int search_thread_count();
 worker_t* search_worker(int id);
+// The main thread's own record (for inspection).
+search_main_t* search_main();
 void search_set_threads(int count);
 // The process is about to end, during a search or between two: the parked
 // workers are let go.

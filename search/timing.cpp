@@ -82,43 +82,50 @@ bool timing_is_short(const time_budget_t* budget) {
     return budget->limited && budget->hard < ShortLimit;
 }
 
-void timing_line_done(search_root_t* root, int depth, int value) {
+void timing_line_done(timing_state_t* state, const list_t* root_list, int depth, int value) {
     if (depth == 1) {
-        const list_t* list = &root->root_list;
-        if (list->size > 1 && list->values[0] - list->values[1] >= EasyMoveMargin) {
-            root->easy_move = true;
+        if (root_list->size > 1 && root_list->values[0] - root_list->values[1] >= EasyMoveMargin) {
+            state->easy_move = true;
         }
     } else {
-        root->fail_low_before = root->fail_low;
-        root->fail_low = false;
+        state->fail_low_before = state->fail_low;
+        state->fail_low = false;
     }
-    root->last_value = value;
+    state->last_value = value;
 }
 
-void timing_best_changed(search_root_t* root, const search_best_t* best) {
+void timing_best_changed(timing_state_t* state, const search_best_t* best) {
     if (best->depth <= 1) return;
-    if (best->value < root->last_value - FailLowMargin) {
-        root->fail_low = true;
-        root->easy_move = false;
-        root->limit_reached = false;
+    if (best->value < state->last_value - FailLowMargin) {
+        state->fail_low = true;
+        state->easy_move = false;
+        state->limit_reached = false;
     } else {
-        root->fail_low = false;
+        state->fail_low = false;
     }
 }
 
-bool timing_up_after_line(const time_budget_t* budget, const search_root_t* root, double elapsed) {
+void timing_best_may_change(timing_state_t* state) {
+    state->best_changing = true;
+    state->easy_move = false;
+    state->limit_reached = false;
+}
+
+bool timing_up_after_line(const time_budget_t* budget, const timing_state_t* state,
+                          double elapsed) {
     if (!budget->limited) return false;
     const double soft = budget->soft;
-    if (elapsed >= soft && !root->fail_low_before) return true;
-    if (elapsed >= EasyMoveShare * soft && root->easy_move) return true;
-    return elapsed >= StableShare * soft && !root->fail_low_before && !root->best_changing;
+    if (elapsed >= soft && !state->fail_low_before) return true;
+    if (elapsed >= EasyMoveShare * soft && state->easy_move) return true;
+    return elapsed >= StableShare * soft && !state->fail_low_before && !state->best_changing;
 }
 
-bool timing_up_at_check(const time_budget_t* budget, const search_root_t* root, double elapsed) {
+bool timing_up_at_check(const time_budget_t* budget, const timing_state_t* state, int move_index,
+                        double elapsed) {
     if (!budget->limited) return false;
     if (timing_hard_limit_passed(budget, elapsed)) return true;
-    return elapsed >= budget->soft && !root->fail_low && !root->fail_low_before &&
-           root->current_move_index == 0;
+    return elapsed >= budget->soft && !state->fail_low && !state->fail_low_before &&
+           move_index == 0;
 }
 
 bool timing_hard_limit_passed(const time_budget_t* budget, double elapsed) {

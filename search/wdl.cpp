@@ -26,12 +26,6 @@ constexpr int PieceValues[][2] = {
     {WhitePawn, 1},   {BlackPawn, 1}, {WhiteKnight, 3}, {BlackKnight, 3}, {WhiteBishop, 3},
     {BlackBishop, 3}, {WhiteRook, 5}, {BlackRook, 5},   {WhiteQueen, 9},  {BlackQueen, 9}};
 
-// The search's: set as it starts and read by its reports, both on the
-// main thread.
-bool Show;
-int RootMaterial;
-bool TablebaseRoot;
-
 double polynomial(const double c[3], double t) { return c[0] + t * (c[1] + t * c[2]); }
 
 wdl_t certain(int result) {
@@ -40,10 +34,9 @@ wdl_t certain(int result) {
     return {0, 1000, 0};
 }
 
-const char* text_of(wdl_t wdl) {
-    static char text[32];
-    snprintf(text, sizeof(text), " wdl %d %d %d", wdl.win, wdl.draw, wdl.loss);
-    return text;
+const char* text_of(wdl_shown_t* shown, wdl_t wdl) {
+    snprintf(shown->text, sizeof(shown->text), " wdl %d %d %d", wdl.win, wdl.draw, wdl.loss);
+    return shown->text;
 }
 
 } // namespace
@@ -70,24 +63,24 @@ wdl_t wdl_of_value(int value, int material) {
     return {win, 1000 - win - loss, loss};
 }
 
-void wdl_start(bool show, const board_t* root) {
-    Show = show;
-    RootMaterial = wdl_material(root);
-    TablebaseRoot = false;
+void wdl_start(wdl_shown_t* shown, bool show, const board_t* root) {
+    shown->show = show;
+    shown->root_material = wdl_material(root);
+    shown->tablebase_root = false;
 }
 
-void wdl_set_tablebase_root(bool ranked) { TablebaseRoot = ranked; }
+void wdl_set_tablebase_root(wdl_shown_t* shown, bool ranked) { shown->tablebase_root = ranked; }
 
-const char* wdl_text(int value) {
-    if (!Show) return "";
+const char* wdl_text(wdl_shown_t* shown, int value) {
+    if (!shown->show) return "";
     // The tables' draws at a ranked root: 0, and the cursed win and the
     // blessed loss shown as 1 and -1.
-    if (TablebaseRoot && value >= -ValueTBCursed && value <= ValueTBCursed)
-        return text_of(certain(0));
-    return text_of(wdl_of_value(value, RootMaterial));
+    if (shown->tablebase_root && value >= -ValueTBCursed && value <= ValueTBCursed)
+        return text_of(shown, certain(0));
+    return text_of(shown, wdl_of_value(value, shown->root_material));
 }
 
-const char* wdl_game_over_text(bool mated) {
-    if (!Show) return "";
-    return text_of(certain(mated ? -1 : 0));
+const char* wdl_game_over_text(wdl_shown_t* shown, bool mated) {
+    if (!shown->show) return "";
+    return text_of(shown, certain(mated ? -1 : 0));
 }

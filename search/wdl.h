@@ -22,14 +22,22 @@ int wdl_material(const board_t* board);
 // mate score is a certain result, and so is a tablebase win or loss.
 wdl_t wdl_of_value(int value, int material);
 
-// The search's shown odds: set as a search starts (whether they are shown,
-// the root position), and once its root is known to be ranked by the
-// tablebases, whose draws (cursed wins and blessed losses among them) are
-// then certain too.
-void wdl_start(bool show, const board_t* root);
-void wdl_set_tablebase_root(bool ranked);
+// The odds a search shows, kept by the thread that reports: whether they
+// are shown, the material of the root, whether the tablebases rank the
+// root (their draws, cursed wins and blessed losses among them, are then
+// certain too), and the room for the text.
+struct wdl_shown_t {
+    bool show;
+    int root_material;
+    bool tablebase_root;
+    char text[32];
+};
+
+// Set as a search starts, and once its root is known to be ranked.
+void wdl_start(wdl_shown_t* shown, bool show, const board_t* root);
+void wdl_set_tablebase_root(wdl_shown_t* shown, bool ranked);
 // " wdl W D L" for a line's score (a bound's odds are those of its value),
-// or "" while they are not shown.
-const char* wdl_text(int value);
+// or "" while they are not shown; the text lasts until the next one.
+const char* wdl_text(wdl_shown_t* shown, int value);
 // The same for a root without legal moves: mated, or a stalemate's draw.
-const char* wdl_game_over_text(bool mated);
+const char* wdl_game_over_text(wdl_shown_t* shown, bool mated);

@@ -342,16 +342,13 @@ void build_request(const go_args_t* args, search_request_t* request) {
     set_depth_limit(args, request);
     request->node_limit = args->nodes > 0 ? args->nodes : 0;
     set_clock(args, &request->clock);
+    // A level of play changes what the rest asks for: the search applies it.
     request->strength = strength_from_options();
-    const bool limited = request->strength.limited;
-    // A level searches its own lines (more would spend its budget thinner)
-    // and plays its own moves from the first: the book's would be a master's.
-    request->multipv = limited ? request->strength.lines : option_get_int("MultiPV");
-    request->own_book = option_get_bool("OwnBook") && !limited;
+    request->multipv = option_get_int("MultiPV");
+    request->own_book = option_get_bool("OwnBook");
     search_settings_read(&request->settings);
     read_eval_settings(&request->eval);
-    // The tables may not make a level perfect in the endings.
-    request->tablebase_probing = !limited;
+    request->tablebase = tablebase_settings_read();
     request->show_wdl = option_get_bool("UCI_ShowWDL");
 }
 

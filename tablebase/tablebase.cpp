@@ -19,7 +19,6 @@
 
 #include <tbprobe.h>
 
-#include <climits>
 #include <cstring>
 
 #include "base/option.h"
@@ -39,12 +38,6 @@ constexpr int RankClass = 1 << 16;
 
 // The men of the largest table loaded, written between searches only.
 int Largest;
-
-// The settings of the current search.
-bool Probing;
-int ProbeLimit;
-int ProbeDepth;
-bool Rule50;
 
 // ---- probing -------------------------------------------------------------
 
@@ -100,22 +93,22 @@ unsigned probe_wdl(const board_t* board) {
 
 // A class as the option counts it: without the fifty-move rule a cursed
 // win is a win and a blessed loss a loss.
-unsigned counted_class(unsigned wdl) {
-    if (Rule50) return wdl;
+unsigned counted_class(const tablebase_settings_t* settings, unsigned wdl) {
+    if (settings->rule50) return wdl;
     if (wdl == TB_CURSED_WIN) return TB_WIN;
     if (wdl == TB_BLESSED_LOSS) return TB_LOSS;
     return wdl;
 }
 
-bool probe_allowed(const board_t* board) {
-    return Probing && board->castle_flags == 0 && men_of(board) <= ProbeLimit &&
-           !table_files_lead_to_bad(board);
+bool probe_allowed(const tablebase_settings_t* settings, const board_t* board) {
+    return settings->probing && board->castle_flags == 0 &&
+           men_of(board) <= settings->probe_limit && !table_files_lead_to_bad(board);
 }
 
 // ---- the root ------------------------------------------------------------
 
-int class_value(unsigned wdl) {
-    switch (counted_class(wdl)) {
+int class_value(const tablebase_settings_t* settings, unsigned wdl) {
+    switch (counted_class(settings, wdl)) {
         case TB_WIN: return ValueTBWin - 1;
         case TB_CURSED_WIN: return ValueTBCursed;
         case TB_BLESSED_LOSS: return -ValueTBCursed;
@@ -126,8 +119,8 @@ int class_value(unsigned wdl) {
 
 // Within a winning class the fastest zeroing is best, within a losing one
 // the slowest.
-int class_rank(unsigned wdl, int dtz) {
-    const int counted = static_cast<int>(counted_class(wdl));
+int class_rank(const tablebase_settings_t* settings, unsigned wdl, int dtz) {
+    const int counted = static_cast<int>(counted_class(settings, wdl));
     const int base = counted * RankClass;
     if (counted > TB_DRAW) return base - dtz;
     if (counted < TB_DRAW) return base + dtz;
@@ -142,12 +135,19 @@ bool move_repeats_threefold(board_t* board, int move) {
     return threefold;
 }
 
-void add_root_move(tablebase_root_t* root, board_t* board, int move, unsigned wdl, int dtz) {
-    if (move_repeats_threefold(board, move)) wdl = TB_DRAW, dtz = 0;
-    root->moves[root->size] = static_cast<uint16_t>(move);
-    root->ranks[root->size] = class_rank(wdl, dtz);
-    root->values[root->size] = class_value(wdl);
-    root->size++;
+// A move's result: its class and distance to zeroing by the library.
+struct move_result_t {
+    int move;
+    unsigned wdl;
+    int dtz;
+};
+
+void add_root_move(const tablebase_settings_t* settings, tablebase_root_t* root, board_t* board,
+                   move_result_t result) {
+    if (move_repeats_threefold(board, result.move)) result.wdl = TB_DRAW, result.dtz = 0;
+    root->moves[root->size++] = {static_cast<uint16_t>(result.move),
+                                 class_rank(settings, result.wdl, result.dtz),
+                                 class_value(settings, result.wdl)};
 }
 
 unsigned library_promotion(int move) {
@@ -174,8 +174,9 @@ const unsigned* result_of(const unsigned results[], int move) {
 
 // By the distance to zeroing of each move, which tb_probe_root works out
 // with the position's fifty-move counter.
-bool rank_by_dtz(board_t* board, const list_t* moves, tablebase_root_t* root) {
-    static unsigned results[TB_MAX_MOVES];
+bool rank_by_dtz(const tablebase_settings_t* settings, board_t* board, const list_t* moves,
+                 tablebase_root_t* root) {
+    unsigned results[TB_MAX_MOVES];
     const position_t p = position_of(board);
     const unsigned counter = board->reversible_plies < 255 ? board->reversible_plies : 255;
     const unsigned result = tb_probe_root(p.white, p.black, p.kings, p.queens, p.rooks, p.bishops,
@@ -187,21 +188,22 @@ bool rank_by_dtz(board_t* board, const list_t* moves, tablebase_root_t* root) {
     for (int i = 0; i < moves->size; i++) {
         const unsigned* r = result_of(results, moves->moves[i]);
         if (r == nullptr) return false;
-        add_root_move(root, board, moves->moves[i], TB_GET_WDL(*r),
-                      static_cast<int>(TB_GET_DTZ(*r)));
+        add_root_move(settings, root, board,
+                      {moves->moves[i], TB_GET_WDL(*r), static_cast<int>(TB_GET_DTZ(*r))});
     }
     return true;
 }
 
 // By win, draw or loss after each move, where the distances are missing.
-bool rank_by_wdl(board_t* board, const list_t* moves, tablebase_root_t* root) {
+bool rank_by_wdl(const tablebase_settings_t* settings, board_t* board, const list_t* moves,
+                 tablebase_root_t* root) {
     for (int i = 0; i < moves->size; i++) {
         undo_t undo;
         move_do(board, moves->moves[i], &undo);
         const unsigned child = probe_wdl(board);
         move_undo(board, moves->moves[i], &undo);
         if (child == TB_RESULT_FAILED) return false;
-        add_root_move(root, board, moves->moves[i], TB_WIN - child, 0);
+        add_root_move(settings, root, board, {moves->moves[i], TB_WIN - child, 0});
     }
     return true;
 }
@@ -234,21 +236,23 @@ void tablebase_load(const char path[]) {
 
 int tablebase_largest() { return Largest; }
 
-void tablebase_settings(bool allowed) {
+tablebase_settings_t tablebase_settings_read() {
+    tablebase_settings_t settings;
     const int limit = option_get_int("SyzygyProbeLimit");
-    ProbeLimit = limit < Largest ? limit : Largest;
-    Probing = allowed && ProbeLimit > 0;
-    ProbeDepth = option_get_int("SyzygyProbeDepth");
-    Rule50 = option_get_bool("Syzygy50MoveRule");
+    settings.probe_limit = limit < Largest ? limit : Largest;
+    settings.probing = settings.probe_limit > 0;
+    settings.probe_depth = option_get_int("SyzygyProbeDepth");
+    settings.rule50 = option_get_bool("Syzygy50MoveRule");
+    return settings;
 }
 
-bool tablebase_probe(const board_t* board, int depth, int height, int* value,
-                     tablebase_bound_t* bound) {
-    if (board->reversible_plies != 0 || !probe_allowed(board)) return false;
-    if (men_of(board) == Largest && depth < ProbeDepth) return false;
+bool tablebase_probe(const tablebase_settings_t* settings, const board_t* board, int depth,
+                     int height, int* value, tablebase_bound_t* bound) {
+    if (board->reversible_plies != 0 || !probe_allowed(settings, board)) return false;
+    if (men_of(board) == Largest && depth < settings->probe_depth) return false;
     const unsigned wdl = probe_wdl(board);
     if (wdl == TB_RESULT_FAILED) return false;
-    switch (counted_class(wdl)) {
+    switch (counted_class(settings, wdl)) {
         case TB_WIN:
             *value = ValueTBWin - height;
             *bound = TablebaseLower;
@@ -258,34 +262,33 @@ bool tablebase_probe(const board_t* board, int depth, int height, int* value,
             *bound = TablebaseUpper;
             break;
         default:
-            *value = class_value(wdl);
+            *value = class_value(settings, wdl);
             *bound = TablebaseExact;
             break;
     }
     return true;
 }
 
-bool tablebase_rank_root(board_t* board, const list_t* moves, tablebase_root_t* root) {
+bool tablebase_rank_root(const tablebase_settings_t* settings, board_t* board, const list_t* moves,
+                         tablebase_root_t* root) {
     root->size = 0;
-    if (moves->size == 0 || !probe_allowed(board)) return false;
-    if (rank_by_dtz(board, moves, root)) return true;
+    if (moves->size == 0 || !probe_allowed(settings, board)) return false;
+    if (rank_by_dtz(settings, board, moves, root)) return true;
     root->size = 0;
-    if (rank_by_wdl(board, moves, root)) return true;
+    if (rank_by_wdl(settings, board, moves, root)) return true;
     root->size = 0;
     return false;
 }
 
-int tablebase_root_rank(const tablebase_root_t* root, int move) {
+const tablebase_move_t* tablebase_root_move(const tablebase_root_t* root, int move) {
     for (int i = 0; i < root->size; i++) {
-        if (root->moves[i] == move) return root->ranks[i];
+        if (root->moves[i].move == move) return &root->moves[i];
     }
-    return INT_MIN;
+    return nullptr;
 }
 
 int tablebase_root_value(const tablebase_root_t* root, int move, int value) {
     if (value_is_mate(value)) return value;
-    for (int i = 0; i < root->size; i++) {
-        if (root->moves[i] == move) return root->values[i];
-    }
-    return value;
+    const tablebase_move_t* entry = tablebase_root_move(root, move);
+    return entry != nullptr ? entry->value : value;
 }

@@ -10,14 +10,30 @@
 #include "board/board.h"
 #include "board/list.h"
 
-// The root's moves ranked by the tables (size 0 when the root is not):
-// a higher rank is better, and moves of one rank are equally good. Each
-// move's value is the one to show for it when the search finds no mate.
+// A root move as the tables rank it: a higher rank is better, and moves of
+// one rank are equally good. Its value is the one to show for it when the
+// search finds no mate.
+struct tablebase_move_t {
+    uint16_t move;
+    int rank;
+    int value;
+};
+
+// The root's moves ranked by the tables (size 0 when the root is not), in
+// the order of the moves ranked, each with its rank and value.
 struct tablebase_root_t {
     int size;
-    uint16_t moves[ListSize];
-    int ranks[ListSize];
-    int values[ListSize];
+    tablebase_move_t moves[ListSize];
+};
+
+// The probing settings of one search, from the options: whether the tables
+// take part, the most men probed, the least depth at which a node with the
+// most men loaded is probed, and whether the fifty-move rule is counted.
+struct tablebase_settings_t {
+    bool probing;
+    int probe_limit;
+    int probe_depth;
+    bool rule50;
 };
 
 // How a probe's value bounds the position's true value.
@@ -30,24 +46,24 @@ void tablebase_load(const char path[]);
 // The men of the largest table loaded; 0 when none is.
 int tablebase_largest();
 
-// Reads the probing options for one search, before any thread starts;
-// `allowed` false keeps the tables out of it.
-void tablebase_settings(bool allowed);
+// The probing options as they stand, for one search.
+tablebase_settings_t tablebase_settings_read();
 
 // The position's value at `height` from the tables, for a node below the
 // root with `depth` to go; false when the options, the position (castling
 // rights, a move since the last capture or pawn move) or the tables leave
 // it unknown.
-bool tablebase_probe(const board_t* board, int depth, int height, int* value,
-                     tablebase_bound_t* bound);
+bool tablebase_probe(const tablebase_settings_t* settings, const board_t* board, int depth,
+                     int height, int* value, tablebase_bound_t* bound);
 
 // Ranks the root's moves (any subset of its legal moves) by the tables:
 // by the distance to the next capture or pawn move where the tables have
 // it, by win, draw or loss otherwise, with the fifty-move counter and
 // threefold repetition counted. False, with root->size 0, when the root is
 // not in them.
-bool tablebase_rank_root(board_t* board, const list_t* moves, tablebase_root_t* root);
-// The rank of a root move (a move not ranked: the lowest).
-int tablebase_root_rank(const tablebase_root_t* root, int move);
+bool tablebase_rank_root(const tablebase_settings_t* settings, board_t* board, const list_t* moves,
+                         tablebase_root_t* root);
+// A root move's entry; nullptr for a move not ranked.
+const tablebase_move_t* tablebase_root_move(const tablebase_root_t* root, int move);
 // The value to show for a root move whose search found `value`.
 int tablebase_root_value(const tablebase_root_t* root, int move, int value);

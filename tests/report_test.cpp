@@ -33,12 +33,18 @@ worker_t* thread_record(int t) {
     return t == 0 ? search_worker(0) : worker;
 }
 
+// The main thread's own record: its reports' lines and its time flags.
+report_state_t* report_state() { return &search_main()->report; }
+timing_state_t* timing_state() { return &search_main()->timing; }
+const search_multipv_t* report_lines() { return report_state()->shown; }
+
 // Thread 0 reports as if it had searched 4321 nodes in 1.5 seconds and
 // reached height 9.
 class ReportTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        report_clear();
+        report_clear(report_state());
+        *timing_state() = {};
         for (int t = 0; t < 2; t++) {
             search_current_t* current = &thread_record(t)->current;
             my_timer_reset(&current->timer);
@@ -46,14 +52,11 @@ class ReportTest : public ::testing::Test {
             current->nodes = 4321;
             current->max_height = 9;
             current->multipv_index = 0;
-            search_root_t* root = &thread_record(t)->root;
-            root->last_value = 0;
-            root->fail_low = root->fail_low_before = root->easy_move = root->limit_reached = false;
         }
     }
     void TearDown() override {
         for (int t = 0; t < 2; t++) worker_clear(thread_record(t));
-        report_clear();
+        report_clear(report_state());
     }
 
     // Writes line k of a thread as the root search would.
@@ -85,8 +88,8 @@ class ReportTest : public ::testing::Test {
         main->current.multipv_index = k;
         output_capture_t capture;
         worker_update_figures(main);
-        report_best_line(main, multipv_last);
-        timing_best_changed(&main->root, &main->best[k]);
+        report_best_line(report_state(), main, multipv_last);
+        timing_best_changed(timing_state(), &main->best[k]);
         return capture.lines();
     }
 
@@ -282,7 +285,7 @@ TEST_F(ReportTest, FailLowFlagFollowsTheDropAgainstTheLastValue) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "line " << c.k << " depth " << c.depth << " value "
                                         << c.value << " last " << c.last_value);
-        search_root_t* root = &search_worker(0)->root;
+        timing_state_t* root = timing_state();
         root->last_value = c.last_value;
         root->fail_low = c.fail_low;
         root->easy_move = c.easy_move;
@@ -300,7 +303,7 @@ TEST_F(ReportTest, WorkerLinesStayWithTheWorker) {
     multipv_last = 0;
     thread_record(1)->current.timer.real_total = 2.5;
     thread_record(1)->current.time = 0.0;
-    thread_record(1)->root.last_value = 500;
+    timing_state()->last_value = 500;
     set_line(1, 0, -400, 3, 6, {"e2e4"});
     thread_record(1)->current.multipv_index = 0;
     output_capture_t capture;
@@ -308,7 +311,7 @@ TEST_F(ReportTest, WorkerLinesStayWithTheWorker) {
     EXPECT_TRUE(capture.lines().empty());
     EXPECT_EQ(report_lines()[0].depth, 0);
     EXPECT_STREQ(report_lines()[0].pv_text, "");
-    EXPECT_FALSE(thread_record(1)->root.fail_low);
+    EXPECT_FALSE(timing_state()->fail_low);
     // Its figures are brought up to date all the same.
     EXPECT_EQ(thread_record(1)->current.time.load(), 2.5);
 }
@@ -326,7 +329,7 @@ TEST_F(ReportTest, ReplyWithNothingSearchedIsTheFirstRootMove) {
     worker_update_figures(main);
     const auto reply = [&] {
         output_capture_t capture;
-        report_reply(main, 1, board.get());
+        report_reply(report_state(), main, 1, board.get());
         return capture.lines();
     };
     std::vector<std::string> lines = reply();
@@ -338,8 +341,8 @@ TEST_F(ReportTest, ReplyWithNothingSearchedIsTheFirstRootMove) {
     // Where the tablebases rank the root, the first move of the best rank.
     tablebase_root_t ranks = {};
     for (const char* text : {"g1f3", "e2e4", "d2d4"}) {
-        ranks.moves[ranks.size] = static_cast<uint16_t>(move_parse(text, board.get()));
-        ranks.ranks[ranks.size++] = text[0] == 'g' ? 0 : 1;
+        ranks.moves[ranks.size++] = {static_cast<uint16_t>(move_parse(text, board.get())),
+                                     text[0] == 'g' ? 0 : 1, 0};
     }
     main->root.ranks = &ranks;
     lines = reply();
@@ -359,10 +362,6 @@ TEST_F(ReportTest, ClearResetsTheRecordOfAThread) {
     search_info_t* info = &search_worker(0)->info;
     info->stop = info->finished = info->exited = true;
 
-    search_root_t* root = &search_worker(0)->root;
-    root->fail_low = root->fail_low_before = root->best_changing = root->easy_move =
-        root->limit_reached = true;
-
     search_current_t* current = &search_worker(0)->current;
     current->max_height = 12;
     current->nodes = 999;
@@ -374,15 +373,12 @@ TEST_F(ReportTest, ClearResetsTheRecordOfAThread) {
 
     // What the next search relies on, not every field: a thread that still
     // said stop, finished or exited would end that search at its first
-    // check; a root flag left up would bend its time rules; its figures
-    // count from nothing; and every line is emptied, not only the one last
-    // searched, so that a search without legal moves cannot reply with a
-    // move left over from an earlier one.
+    // check; its figures count from nothing; and every line is emptied,
+    // not only the one last searched, so that a search without legal moves
+    // cannot reply with a move left over from an earlier one.
     EXPECT_FALSE(info->stop.load());
     EXPECT_FALSE(info->finished.load());
     EXPECT_FALSE(info->exited.load());
-    EXPECT_FALSE(root->fail_low || root->fail_low_before || root->best_changing ||
-                 root->easy_move || root->limit_reached);
     EXPECT_EQ(current->multipv_index, 0);
     EXPECT_EQ(current->max_height, 0);
     EXPECT_EQ(current->nodes.load(), 0);
@@ -432,6 +428,16 @@ TEST_F(ReportSearchTest, DepthOneLinesComeInCompleteSortedGroups) {
     const size_t last = lines.size() - 3;
     EXPECT_GE(field(lines[last], "cp"), field(lines[last + 1], "cp"));
     EXPECT_GE(field(lines[last + 1], "cp"), field(lines[last + 2], "cp"));
+}
+
+// A time flag of the main thread left up by the last search would bend
+// the time rules of the next: a search starts with them down (one
+// iteration raises none of them from the start position).
+TEST_F(ReportSearchTest, SearchStartsWithTheTimeFlagsDown) {
+    timing_state_t* root = timing_state();
+    root->fail_low = root->fail_low_before = root->best_changing = root->easy_move = true;
+    multipv_lines("position startpos", "go depth 1");
+    EXPECT_FALSE(root->fail_low || root->fail_low_before || root->best_changing || root->easy_move);
 }
 
 TEST_F(ReportSearchTest, LinesAreLimitedToTheLegalMoves) {

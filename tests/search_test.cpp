@@ -30,13 +30,14 @@ class SearchTest : public ::testing::Test {
     void SetUp() override {
         engine_command("ucinewgame");
         worker_clear(engine_worker());
-        static search_request_t request; // holds a board: not on the stack
-        request = {};
-        board_from_fen(&request.board, StartFen);
-        search_settings_read(&request.settings);
-        eval_settings_read(&request.eval);
-        list_t root_list = {};
-        search_prepare_worker(engine_worker(), &request, &root_list);
+        static search_shared_t shared; // holds a board: not on the stack
+        search_request_t* request = &shared.request;
+        *request = {};
+        board_from_fen(&request->board, StartFen);
+        search_settings_read(&request->settings);
+        eval_settings_read(&request->eval);
+        list_clear(&shared.root_list);
+        search_prepare_worker(engine_worker(), &shared);
     }
     void TearDown() override { engine_reset_options(); }
 

@@ -25,7 +25,7 @@ class TablebaseTest : public ::testing::Test {
                         "no tablebases: ../shared/data/syzygy is not beside the checkout");
         engine_setoption("SyzygyPath", tables);
         ASSERT_EQ(tablebase_largest(), 5);
-        tablebase_settings(true);
+        settings = tablebase_settings_read();
     }
     void TearDown() override {
         engine_setoption("SyzygyPath", "<empty>");
@@ -37,10 +37,10 @@ class TablebaseTest : public ::testing::Test {
         int value;
         tablebase_bound_t bound;
     };
-    static probe_t probe(const std::string& fen, int depth = 10, int height = 3) {
+    probe_t probe(const std::string& fen, int depth = 10, int height = 3) const {
         probe_t p = {false, 0, TablebaseExact};
         const auto board = board_load(fen);
-        p.known = tablebase_probe(board.get(), depth, height, &p.value, &p.bound);
+        p.known = tablebase_probe(&settings, board.get(), depth, height, &p.value, &p.bound);
         return p;
     }
     // The root after the position command (with its game), ranked over all
@@ -50,16 +50,18 @@ class TablebaseTest : public ::testing::Test {
         board_copy(&root_board, protocol_position());
         list_t moves;
         gen_legal_moves(&moves, &root_board);
-        tablebase_rank_root(&root_board, &moves, &root);
+        tablebase_rank_root(&settings, &root_board, &moves, &root);
         return &root;
     }
     int rank_of(const tablebase_root_t* ranks, const std::string& move) {
-        return tablebase_root_rank(ranks, move_parse(move, &root_board));
+        const tablebase_move_t* entry = tablebase_root_move(ranks, move_parse(move, &root_board));
+        return entry != nullptr ? entry->rank : INT_MIN;
     }
     int value_of(const tablebase_root_t* ranks, const std::string& move) {
         return tablebase_root_value(ranks, move_parse(move, &root_board), 0);
     }
 
+    tablebase_settings_t settings; // the options', as a request takes them
     board_t root_board;
     tablebase_root_t root;
 };
@@ -114,21 +116,22 @@ TEST_F(TablebaseTest, ProbesBelowTheRootOnlyWhereTheRulesAllow) {
     // The largest tables' men need SyzygyProbeDepth; fewer are always probed.
     const char* five = "8/5R2/8/2B5/2K5/8/6r1/k7 w - - 0 1";
     engine_setoption("SyzygyProbeDepth", "6");
-    tablebase_settings(true);
+    settings = tablebase_settings_read();
     EXPECT_FALSE(probe(five, 5).known);
     EXPECT_TRUE(probe(five, 6).known);
     EXPECT_TRUE(probe("8/8/8/8/8/2k5/8/K5R1 w - - 0 1", 1).known);
 
     // SyzygyProbeLimit, and the request's switch.
     engine_setoption("SyzygyProbeLimit", "4");
-    tablebase_settings(true);
+    settings = tablebase_settings_read();
     EXPECT_FALSE(probe(five).known);
     EXPECT_TRUE(probe("8/8/8/8/8/2k5/8/K5R1 w - - 0 1").known);
     engine_setoption("SyzygyProbeLimit", "0");
-    tablebase_settings(true);
+    settings = tablebase_settings_read();
     EXPECT_FALSE(probe("8/8/8/8/8/2k5/8/K5R1 w - - 0 1").known);
     engine_setoption("SyzygyProbeLimit", "7");
-    tablebase_settings(false);
+    settings = tablebase_settings_read();
+    settings.probing = false;
     EXPECT_FALSE(probe("8/8/8/8/8/2k5/8/K5R1 w - - 0 1").known);
 }
 
@@ -144,7 +147,7 @@ TEST_F(TablebaseTest, FiftyMoveRuleOption) {
     EXPECT_GT(rank_of(root, "g4g7"), rank_of(root, "f6f7"));
 
     engine_setoption("Syzygy50MoveRule", "false");
-    tablebase_settings(true);
+    settings = tablebase_settings_read();
     const probe_t ignored = probe(CursedWin);
     EXPECT_EQ(ignored.value, ValueTBWin - 3);
     EXPECT_EQ(ignored.bound, TablebaseLower);
@@ -172,8 +175,8 @@ TEST_F(TablebaseTest, RanksByDistanceToZeroingAndCountsRepetitions) {
     ASSERT_GT(root->size, 0);
     int best = INT_MIN, best_count = 0;
     for (int i = 0; i < root->size; i++) {
-        if (root->ranks[i] > best) best = root->ranks[i], best_count = 0;
-        if (root->ranks[i] == best) best_count++;
+        if (root->moves[i].rank > best) best = root->moves[i].rank, best_count = 0;
+        if (root->moves[i].rank == best) best_count++;
     }
     EXPECT_LT(best_count, root->size);
 

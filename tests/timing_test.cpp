@@ -72,13 +72,19 @@ TEST(TimingBudget, ShortLimitsAreWatchedClosely) {
     EXPECT_FALSE(timing_is_short(&second));
 }
 
-search_root_t root_with(bool fail_low, bool fail_low_before, bool easy, bool changing, int index) {
-    search_root_t root{};
-    root.fail_low = fail_low;
-    root.fail_low_before = fail_low_before;
-    root.easy_move = easy;
-    root.best_changing = changing;
-    root.current_move_index = index;
+// The main thread's flags, and the number of the root move it searches.
+struct root_t {
+    timing_state_t state;
+    int index;
+};
+
+root_t root_with(bool fail_low, bool fail_low_before, bool easy, bool changing, int index) {
+    root_t root{};
+    root.state.fail_low = fail_low;
+    root.state.fail_low_before = fail_low_before;
+    root.state.easy_move = easy;
+    root.state.best_changing = changing;
+    root.index = index;
     return root;
 }
 
@@ -87,7 +93,7 @@ TEST(TimingStop, AfterALineAndAtTheCheck) {
     const time_budget_t budget = {true, 10.0, 20.0};
     struct {
         const char* name;
-        search_root_t root;
+        root_t root;
         double elapsed;
         bool after_line, at_check;
     } const cases[] = {
@@ -104,42 +110,41 @@ TEST(TimingStop, AfterALineAndAtTheCheck) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(timing_up_after_line(&budget, &c.root, c.elapsed), c.after_line);
-        EXPECT_EQ(timing_up_at_check(&budget, &c.root, c.elapsed), c.at_check);
+        EXPECT_EQ(timing_up_after_line(&budget, &c.root.state, c.elapsed), c.after_line);
+        EXPECT_EQ(timing_up_at_check(&budget, &c.root.state, c.root.index, c.elapsed), c.at_check);
         // What a ponderhit asks: only the hard limit counts, whatever the root.
         EXPECT_EQ(timing_hard_limit_passed(&budget, c.elapsed), c.elapsed >= 20.0);
     }
     const time_budget_t none = {false, 0.0, 0.0};
-    const search_root_t root = root_with(false, false, true, false, 0);
-    EXPECT_FALSE(timing_up_after_line(&none, &root, 1e9));
-    EXPECT_FALSE(timing_up_at_check(&none, &root, 1e9));
+    const root_t root = root_with(false, false, true, false, 0);
+    EXPECT_FALSE(timing_up_after_line(&none, &root.state, 1e9));
+    EXPECT_FALSE(timing_up_at_check(&none, &root.state, root.index, 1e9));
     EXPECT_FALSE(timing_hard_limit_passed(&none, 1e9));
 }
 
 // The first iteration finds an easy move when its best move leads by 150;
 // later lines carry their fail low over to the next iteration.
 TEST(TimingStop, LinesKeepTheRootsFlags) {
-    search_root_t root{};
-    root.root_list.size = 2;
-    root.root_list.values[0] = 200;
-    root.root_list.values[1] = 50;
-    timing_line_done(&root, 1, 200);
+    timing_state_t root{};
+    list_t root_list{};
+    root_list.size = 2;
+    root_list.values[0] = 200;
+    root_list.values[1] = 50;
+    timing_line_done(&root, &root_list, 1, 200);
     EXPECT_TRUE(root.easy_move);
     EXPECT_EQ(root.last_value, 200);
 
-    root = search_root_t{};
-    root.root_list.size = 2;
-    root.root_list.values[0] = 200;
-    root.root_list.values[1] = 51;
-    timing_line_done(&root, 1, 200);
+    root = timing_state_t{};
+    root_list.values[1] = 51;
+    timing_line_done(&root, &root_list, 1, 200);
     EXPECT_FALSE(root.easy_move);
 
     root.fail_low = true;
-    timing_line_done(&root, 5, -30);
+    timing_line_done(&root, &root_list, 5, -30);
     EXPECT_TRUE(root.fail_low_before);
     EXPECT_FALSE(root.fail_low);
     EXPECT_EQ(root.last_value, -30);
-    timing_line_done(&root, 6, -30);
+    timing_line_done(&root, &root_list, 6, -30);
     EXPECT_FALSE(root.fail_low_before);
 }
 

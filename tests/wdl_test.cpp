@@ -71,26 +71,27 @@ TEST(Wdl, MaterialOfTheBoard) {
 
 TEST(Wdl, ShownText) {
     auto root = board_load("4k3/8/8/8/8/8/4P3/R3K3 w - - 0 1");
-    wdl_start(false, root.get());
-    EXPECT_STREQ(wdl_text(50), "");
-    EXPECT_STREQ(wdl_game_over_text(true), "");
+    wdl_shown_t shown;
+    wdl_start(&shown, false, root.get());
+    EXPECT_STREQ(wdl_text(&shown, 50), "");
+    EXPECT_STREQ(wdl_game_over_text(&shown, true), "");
 
-    wdl_start(true, root.get());
+    wdl_start(&shown, true, root.get());
     const wdl_t wdl = wdl_of_value(50, wdl_material(root.get()));
     char expected[64];
     snprintf(expected, sizeof(expected), " wdl %d %d %d", wdl.win, wdl.draw, wdl.loss);
-    EXPECT_STREQ(wdl_text(50), expected);
-    EXPECT_STREQ(wdl_game_over_text(true), " wdl 0 0 1000");
-    EXPECT_STREQ(wdl_game_over_text(false), " wdl 0 1000 0");
+    EXPECT_STREQ(wdl_text(&shown, 50), expected);
+    EXPECT_STREQ(wdl_game_over_text(&shown, true), " wdl 0 0 1000");
+    EXPECT_STREQ(wdl_game_over_text(&shown, false), " wdl 0 1000 0");
     // At a root the tables rank, their draws are certain: a draw, a cursed
     // win and a blessed loss.
-    wdl_set_tablebase_root(true);
+    wdl_set_tablebase_root(&shown, true);
     for (const int value : {0, ValueTBCursed, -ValueTBCursed}) {
-        EXPECT_STREQ(wdl_text(value), " wdl 0 1000 0") << value;
+        EXPECT_STREQ(wdl_text(&shown, value), " wdl 0 1000 0") << value;
     }
-    EXPECT_STREQ(wdl_text(ValueTBWin - 5), " wdl 1000 0 0");
-    wdl_start(true, root.get());
-    EXPECT_STREQ(wdl_text(50), expected);
+    EXPECT_STREQ(wdl_text(&shown, ValueTBWin - 5), " wdl 1000 0 0");
+    wdl_start(&shown, true, root.get());
+    EXPECT_STREQ(wdl_text(&shown, 50), expected);
 }
 
 } // namespace

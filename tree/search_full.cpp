@@ -362,13 +362,7 @@ int search_child(const move_search_t* s, int alpha, int beta, int depth, int nod
 
 // A root move whose scout beats the best so far may become the best move:
 // the time rules must not end the iteration on the strength of the old one.
-void root_best_changing(worker_t* worker) {
-    search_root_t* root = &worker->root;
-    root->best_changing = true;
-    root->easy_move = false;
-    root->limit_reached = false;
-    search_update_root(worker);
-}
+void root_best_changing(worker_t* worker) { search_update_root(worker, true); }
 
 // A scout is searched with a null window first and climbs to the full
 // window only when it beats alpha; a reduced move that reaches beta with
@@ -417,12 +411,20 @@ struct tablebase_kept_t {
     tablebase_bound_t bound;
 };
 
+// The table's bound of a tablebase bound.
+int trans_bound(tablebase_bound_t bound) {
+    switch (bound) {
+        case TablebaseLower: return BoundLower;
+        case TablebaseUpper: return BoundUpper;
+        default: return BoundExact;
+    }
+}
+
 void store_tablebase(const board_t* board, int value, tablebase_bound_t bound, int depth,
                      int height, worker_t* worker) {
-    static const int Bounds[] = {BoundExact, BoundLower, BoundUpper};
     const int stored_depth =
         depth + TablebaseDepthBonus < DepthMax ? depth + TablebaseDepthBonus : DepthMax - 1;
-    trans_store(Trans, board->key, NoMove, stored_depth, Bounds[bound],
+    trans_store(Trans, board->key, NoMove, stored_depth, trans_bound(bound),
                 value_to_trans(value, height), &worker->filled);
 }
 
@@ -441,7 +443,7 @@ bool tablebase_cutoff(const board_t* board, int* alpha, int* beta, int depth, in
     *kept = {};
     int tb_value;
     tablebase_bound_t bound;
-    if (!tablebase_probe(board, depth, height, &tb_value, &bound)) return false;
+    if (!tablebase_probe(&worker->tablebase, board, depth, height, &tb_value, &bound)) return false;
     count_tablebase_hit(worker);
     if (bound == TablebaseExact || (bound == TablebaseLower && tb_value >= *beta) ||
         (bound == TablebaseUpper && tb_value <= *alpha)) {
@@ -484,20 +486,23 @@ bool taken_by_earlier_line(int move, int line, const worker_t* worker) {
 
 // With ranked root moves, each line chooses among the moves of the best
 // rank that no earlier line has taken; INT_MIN when the root is not ranked.
-int best_rank_left(const list_t* list, int line, const worker_t* worker) {
+int best_rank_left(int line, const worker_t* worker) {
     const tablebase_root_t* ranks = worker->root.ranks;
     int best = INT_MIN;
-    for (int i = 0; ranks != nullptr && i < list->size; i++) {
-        const int move = list->moves[i];
-        const int rank = tablebase_root_rank(ranks, move);
-        if (rank > best && !taken_by_earlier_line(move, line, worker)) best = rank;
+    for (int i = 0; ranks != nullptr && i < ranks->size; i++) {
+        const tablebase_move_t* entry = &ranks->moves[i];
+        if (entry->rank > best && !taken_by_earlier_line(entry->move, line, worker)) {
+            best = entry->rank;
+        }
     }
     return best;
 }
 
 bool outranked(int move, int best_rank, const worker_t* worker) {
     const tablebase_root_t* ranks = worker->root.ranks;
-    return ranks != nullptr && tablebase_root_rank(ranks, move) < best_rank;
+    if (ranks == nullptr) return false;
+    const tablebase_move_t* entry = tablebase_root_move(ranks, move);
+    return (entry != nullptr ? entry->rank : INT_MIN) < best_rank;
 }
 
 void announce_root_move(worker_t* worker, int depth, int move, int index) {
@@ -505,7 +510,7 @@ void announce_root_move(worker_t* worker, int depth, int move, int index) {
     root->depth = depth;
     root->current_move = move;
     root->current_move_index = index;
-    search_update_root(worker);
+    search_update_root(worker, false);
 }
 
 // A root move's value as the list keeps it for ordering the next
@@ -953,7 +958,7 @@ int search_full_root(list_t* list, board_t* board, int alpha, int beta, int dept
     }
 
     const bool single_reply = list->size == 1 && board_is_check(board);
-    const int best_rank = best_rank_left(list, line, worker);
+    const int best_rank = best_rank_left(line, worker);
     const int last = last_root_move(list, line, best_rank, worker);
     int best = ValueNone;
     int running_alpha = alpha;
@@ -1007,7 +1012,7 @@ int search_full_root(list_t* list, board_t* board, int alpha, int beta, int dept
 
 int search_full_first_root_move(const worker_t* worker) {
     const list_t* list = &worker->root.root_list;
-    const int best_rank = best_rank_left(list, 0, worker);
+    const int best_rank = best_rank_left(0, worker);
     for (int i = 0; i < list->size; i++) {
         if (!outranked(list->moves[i], best_rank, worker)) return list->moves[i];
     }

@@ -20,7 +20,9 @@ struct worker_t;
 
 // The periodic check, every poll_interval nodes of a thread.
 void search_check(worker_t* worker);
-// The root search starts a move, or finds that a move may become best.
-void search_update_root(worker_t* worker);
+// The root search starts a move, or finds that a move may become best
+// (`best_may_change`: the time rules must not end the iteration on the
+// strength of the old one).
+void search_update_root(worker_t* worker, bool best_may_change);
 // The root search has a new best line (the thread's best[multipv_index]).
 void search_update_best(worker_t* worker);

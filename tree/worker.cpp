@@ -19,14 +19,10 @@ void clear_info(search_info_t* info) {
     info->exited = false;
     info->poll_countdown = PollInterval;
     info->poll_interval = PollInterval;
-    info->last_report_time = 0.0;
 }
 
 void clear_root(search_root_t* root) {
     root->depth = root->current_move = root->current_move_index = 0;
-    root->last_value = 0;
-    root->fail_low = root->fail_low_before = root->best_changing = false;
-    root->easy_move = root->limit_reached = false;
     root->ranks = nullptr;
 }
 

@@ -3,9 +3,12 @@
 // evaluation caches. A thread is started with a pointer to its record, and
 // the tree search, the picker and the evaluation reach their state through
 // it (or through the part of it they need). The search control keeps one
-// record per thread (search/search.cpp); what the transposition table and
-// the request hold is shared by all threads and lives outside the records.
-// The few fields another thread touches say so.
+// record per thread (search/search.cpp); what all threads of a search share
+// (the request, the limits, the root moves and their ranks) is one record
+// of the search control's, which each record points to, and the table is
+// the engine's. What only the main thread keeps (the time rules' flags, the
+// reports' lines) is a record of its own, not part of every thread's. The
+// few fields another thread touches say so.
 #pragma once
 
 #include <atomic>
@@ -44,26 +47,19 @@ struct alignas(64) search_info_t {
     std::atomic<bool> exited;
     int poll_countdown;
     int poll_interval;
-    double last_report_time;
 };
 
-// The root of the thread's search: its move list in search order, the
-// move being searched, and the flags the time rules read. `ranks` are the
-// tables' ranks of the root moves (the search's, shared; nullptr when the
-// root is not ranked): each line chooses among the moves of the best rank
-// left.
+// The root of the thread's search: its move list in search order and the
+// move being searched. `ranks` are the root moves in the order they were
+// generated, each with its rank and value by the tables (the search's,
+// shared; nullptr when the root is not ranked): each line chooses among the
+// moves of the best rank left.
 struct search_root_t {
     list_t root_list;
     const tablebase_root_t* ranks = nullptr;
     int depth;
     int current_move;
     int current_move_index;
-    int last_value;
-    bool fail_low;
-    bool fail_low_before;
-    bool best_changing;
-    bool easy_move;
-    bool limit_reached;
 };
 
 // Working state. The figures (nodes, time, processor usage) are
@@ -97,13 +93,20 @@ struct search_best_t {
     uint16_t pv[PvSize];
 };
 
+// What a search shares among its threads (search/search.h): made by the
+// search control as the search starts, read by every thread, written by
+// none while they search.
+struct search_shared_t;
+
 struct worker_t {
     int id; // 0 is the main thread: it serves the input, applies the limits and reports
+    const search_shared_t* shared; // the search's, set as the thread is prepared
     search_info_t info;
     search_root_t root;
     search_current_t current;
     search_best_t best[MultiPVMax];
-    search_settings_t settings; // the search's, copied as it starts
+    search_settings_t settings;     // the search's, copied as it starts
+    tablebase_settings_t tablebase; // the same of the tables' probes
     sort_tables_t sort;
     eval_state_t eval;
     // The table entries this thread has filled in this search; thread 0
@@ -122,8 +125,8 @@ bool height_is_ok(int height);
 // Neither is called while the thread searches.
 void worker_alloc(worker_t* worker);
 void worker_free(worker_t* worker);
-// Resets what a search starts from: the interruption state, the root's
-// flags, the line in search and the figures, and every best line (a search
+// Resets what a search starts from: the interruption state, the root, the
+// line in search and the figures, and every best line (a search
 // that finds no legal move replies from line 0, which must not hold an old
 // move).
 void worker_clear(worker_t* worker);
