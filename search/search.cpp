@@ -45,35 +45,39 @@ constexpr int64_t NodeSlackMin = 1000;
 // The command loop's service of waiting input; none until it is set.
 bool (*InputService)() = nullptr;
 
-// Room for one record per search thread, the first ThreadCount in use;
-// record 0 is the main thread's (the command loop's). A record is made when
-// a thread count first needs it, so that the memory of threads never used
-// is never touched, and it is never destroyed: parked workers may still
-// wait in their records when the process ends, and a condition variable
-// must not be torn down under its waiters.
-worker_t* const Workers = static_cast<worker_t*>(
-    ::operator new (sizeof(worker_t) * MaxThreads, std::align_val_t{alignof(worker_t)}));
-int RecordsMade = 0;
-int ThreadCount = 1;
+// The search threads and what they share, in one record: the search
+// control's whole state.
+struct search_pool_t {
+    // Room for one record per search thread, the first thread_count in use;
+    // record 0 is the main thread's (the command loop's). A record is made
+    // when a thread count first needs it, so that the memory of threads never
+    // used is never touched, and it is never destroyed: parked workers may
+    // still wait in their records when the process ends, and a condition
+    // variable must not be torn down under its waiters.
+    worker_t* const workers = static_cast<worker_t*>(
+        ::operator new (sizeof(worker_t) * MaxThreads, std::align_val_t{alignof(worker_t)}));
+    int records_made = 0;
+    int thread_count = 1;
+    // The record of the current or last search, which every thread's record
+    // points to, and the main thread's own: the search control's, made as a
+    // search starts. They outlive the search: the reply, a stop or a
+    // ponderhit may come after it.
+    search_shared_t shared;
+    search_main_t main;
+    // Asks the workers to leave their loop.
+    std::atomic<bool> exit_requested{false};
+};
+
+search_pool_t Pool;
 
 void make_records(int count) {
-    for (; RecordsMade < count; RecordsMade++) {
-        worker_t* record = new (&Workers[RecordsMade]) worker_t;
-        record->id = RecordsMade;
+    for (; Pool.records_made < count; Pool.records_made++) {
+        worker_t* record = new (&Pool.workers[Pool.records_made]) worker_t;
+        record->id = Pool.records_made;
     }
 }
 
-// The record of the current or last search, which every thread's record
-// points to, and the main thread's own: the search control's, made as a
-// search starts. They outlive the search: the reply, a stop or a ponderhit
-// may come after it.
-search_shared_t Shared;
-search_main_t Main;
-
-// Asks the workers to leave their loop.
-std::atomic<bool> ExitRequested{false};
-
-worker_t* main_worker() { return &Workers[0]; }
+worker_t* main_worker() { return &Pool.workers[0]; }
 
 bool node_limit_reached(const search_shared_t* shared) {
     const int64_t limit = shared->limits.node_limit;
@@ -92,13 +96,13 @@ bool budget_spent(const search_shared_t* shared) {
 // The engine's own limits end the search unless it is infinite; a level's
 // budget ends it all the same.
 bool own_limit_ends(const search_shared_t* shared) {
-    return (Main.timing.limit_reached && !shared->infinite.load()) || budget_spent(shared);
+    return (Pool.main.timing.limit_reached && !shared->infinite.load()) || budget_spent(shared);
 }
 
 // The entries filled count from the table's last dating or clearing, in
 // every record made: one not in use now may be by the next search.
 void clear_filled() {
-    for (int t = 0; t < RecordsMade; t++) Workers[t].filled.clear();
+    for (int t = 0; t < Pool.records_made; t++) Pool.workers[t].filled.clear();
 }
 
 // ---- Iterative deepening ----
@@ -139,7 +143,7 @@ void aspiration(worker_t* worker, int depth, window_t* window) {
 // flags of the last line cleared, and the first iterations with the whole
 // window.
 void search_line(worker_t* worker, int depth, window_t* window) {
-    if (worker->id == 0) Main.timing.fail_low = Main.timing.best_changing = false;
+    if (worker->id == 0) Pool.main.timing.fail_low = Pool.main.timing.best_changing = false;
     board_copy(&worker->current.board, &worker->shared->request.board);
     if (depth < AspirationDepthMin) window->alpha = -ValueMate, window->beta = ValueMate;
     aspiration(worker, depth, window);
@@ -157,15 +161,15 @@ bool limit_after_line(const worker_t* main, int depth, int line) {
     // share of the clock still caps it.
     if (shared->request.strength.limited)
         return limits->time.limited && worker_time(main) >= limits->time.soft;
-    return timing_up_after_line(&limits->time, &Main.timing, worker_time(main));
+    return timing_up_after_line(&limits->time, &Pool.main.timing, worker_time(main));
 }
 
 // Thread 0 searches every MultiPV line of an iteration, reports, and
 // stops where a limit says.
 void iterate_main(worker_t* main) {
-    timing_state_t* timing = &Main.timing;
-    search_prepare_worker(main, &Shared);
-    const int multipv_last = Shared.limits.multipv_last;
+    timing_state_t* timing = &Pool.main.timing;
+    search_prepare_worker(main, &Pool.shared);
+    const int multipv_last = Pool.shared.limits.multipv_last;
     window_t window;
     window_start(&window);
     for (int depth = 1; depth < DepthMax; depth++) {
@@ -174,18 +178,18 @@ void iterate_main(worker_t* main) {
             if (line == 0) report_depth(depth);
             search_line(main, depth, &window);
             worker_update_figures(main);
-            if (line == multipv_last) report_iteration(&Main.report, depth, main);
+            if (line == multipv_last) report_iteration(&Pool.main.report, depth, main);
             timing_line_done(timing, &main->root.root_list, depth, main->best[0].value);
             if (limit_after_line(main, depth, line)) timing->limit_reached = true;
             if (main->info.stop.load()) return;
-            if (own_limit_ends(&Shared)) return;
+            if (own_limit_ends(&Pool.shared)) return;
         }
     }
 }
 
 // A worker searches line 0 deeper and deeper until it is stopped.
 void iterate_worker(worker_t* worker) {
-    search_prepare_worker(worker, &Shared);
+    search_prepare_worker(worker, &Pool.shared);
     window_t window;
     window_start(&window);
     for (int depth = 1; depth < DepthMax; depth++) {
@@ -231,9 +235,9 @@ void check_main(worker_t* main) {
     const search_shared_t* shared = main->shared;
     const search_limits_t* limits = &shared->limits;
     const search_root_t* root = &main->root;
-    timing_state_t* timing = &Main.timing;
+    timing_state_t* timing = &Pool.main.timing;
     worker_update_figures(main);
-    report_periodic(&Main.report, Workers, ThreadCount);
+    report_periodic(&Pool.main.report, Pool.workers, Pool.thread_count);
     serve_input(main);
     if (limits->depth_limited && root->depth > limits->depth_limit) timing->limit_reached = true;
     if (node_limit_reached(shared)) timing->limit_reached = true;
@@ -253,7 +257,7 @@ void worker_thread(void* record) {
     worker_t* worker = static_cast<worker_t*>(record);
     park_wait(&worker->park); // created suspended: the first search wakes it
     worker->info.exited = false;
-    while (!ExitRequested.load()) {
+    while (!Pool.exit_requested.load()) {
         run_thread_search(worker);
         worker->info.finished = true;
         park_wait(&worker->park);
@@ -264,31 +268,31 @@ void worker_thread(void* record) {
 // Nobody joins a worker: it says it has ended through its exited flag, and
 // a quit leaves it to the end of the process.
 void start_threads() {
-    for (int t = 1; t < ThreadCount; t++) {
-        park_reset(&Workers[t].park);
-        if (!platform_thread_start(worker_thread, &Workers[t], WorkerStackSize)) {
+    for (int t = 1; t < Pool.thread_count; t++) {
+        park_reset(&Pool.workers[t].park);
+        if (!platform_thread_start(worker_thread, &Pool.workers[t], WorkerStackSize)) {
             my_fatal("start_threads(): platform_thread_start(): %s\n", platform_error());
         }
     }
 }
 
 void resume_threads() {
-    for (int t = 1; t < ThreadCount; t++) park_wake(&Workers[t].park);
+    for (int t = 1; t < Pool.thread_count; t++) park_wake(&Pool.workers[t].park);
 }
 
 void exit_threads() {
-    ExitRequested = true;
+    Pool.exit_requested = true;
     resume_threads();
-    for (int t = 1; t < ThreadCount; t++) {
-        while (!Workers[t].info.exited.load()) std::this_thread::yield();
+    for (int t = 1; t < Pool.thread_count; t++) {
+        while (!Pool.workers[t].info.exited.load()) std::this_thread::yield();
     }
-    ExitRequested = false;
+    Pool.exit_requested = false;
 }
 
 void stop_workers() {
-    for (int t = 1; t < ThreadCount; t++) Workers[t].info.stop = true;
-    for (int t = 1; t < ThreadCount; t++) {
-        while (!Workers[t].info.finished.load()) std::this_thread::yield();
+    for (int t = 1; t < Pool.thread_count; t++) Pool.workers[t].info.stop = true;
+    for (int t = 1; t < Pool.thread_count; t++) {
+        while (!Pool.workers[t].info.finished.load()) std::this_thread::yield();
     }
 }
 
@@ -297,8 +301,8 @@ void stop_workers() {
 // Makes every thread check at least every `interval` nodes from the start.
 void poll_at_most_every(int64_t interval) {
     if (interval < 1) interval = 1;
-    for (int t = 0; t < ThreadCount; t++) {
-        search_info_t* info = &Workers[t].info;
+    for (int t = 0; t < Pool.thread_count; t++) {
+        search_info_t* info = &Pool.workers[t].info;
         if (interval < info->poll_interval) {
             info->poll_interval = static_cast<int>(interval);
             info->poll_countdown = static_cast<int>(interval);
@@ -312,14 +316,14 @@ void poll_at_most_every(int64_t interval) {
 // of less than a second is watched more closely, so that it is not
 // overrun by a sizeable part of itself.
 void set_polls() {
-    const search_request_t* request = &Shared.request;
+    const search_request_t* request = &Pool.shared.request;
     const int64_t nodes = request->node_limit;
     if (nodes > 0) {
         const int64_t slack =
             nodes / NodeSlackDivisor > NodeSlackMin ? nodes / NodeSlackDivisor : NodeSlackMin;
-        poll_at_most_every(slack / ThreadCount);
+        poll_at_most_every(slack / Pool.thread_count);
     }
-    if (timing_is_short(&Shared.limits.time)) poll_at_most_every(ShortPollInterval);
+    if (timing_is_short(&Pool.shared.limits.time)) poll_at_most_every(ShortPollInterval);
     // A level is checked often enough to end within a sixty-fourth of its budget.
     if (request->strength.limited) poll_at_most_every(request->strength.nodes / 64);
 }
@@ -343,12 +347,12 @@ void apply_strength(search_request_t* request, search_limits_t* limits) {
 }
 
 void set_limits() {
-    const search_request_t* request = &Shared.request;
-    search_limits_t* limits = &Shared.limits;
+    const search_request_t* request = &Pool.shared.request;
+    search_limits_t* limits = &Pool.shared.limits;
     limits->depth_limited = request->depth_limited;
     limits->depth_limit = request->depth_limit;
     limits->node_limit = request->node_limit > 0 ? request->node_limit : 0;
-    apply_strength(&Shared.request, limits);
+    apply_strength(&Pool.shared.request, limits);
     limits->time = timing_budget(&request->clock);
     int multipv = request->multipv;
     if (multipv < 1) multipv = 1;
@@ -357,40 +361,40 @@ void set_limits() {
 }
 
 void start_search(const search_request_t* request) {
-    Shared.request = *request;
-    Shared.ranks.size = 0;
-    Shared.infinite = request->infinite;
-    for (int t = 0; t < ThreadCount; t++) {
-        worker_clear(&Workers[t]);
-        Workers[t].shared = &Shared;
+    Pool.shared.request = *request;
+    Pool.shared.ranks.size = 0;
+    Pool.shared.infinite = request->infinite;
+    for (int t = 0; t < Pool.thread_count; t++) {
+        worker_clear(&Pool.workers[t]);
+        Pool.workers[t].shared = &Pool.shared;
     }
-    Main.timing = {};
+    Pool.main.timing = {};
     set_limits();
     set_polls();
-    report_clear(&Main.report);
-    wdl_start(&Main.report.wdl, request->show_wdl, &request->board);
+    report_clear(&Pool.main.report);
+    wdl_start(&Pool.main.report.wdl, request->show_wdl, &request->board);
     // The book move is reported with the time of its own probe, not with
     // whatever the timer kept from the previous search.
     my_timer_reset(&main_worker()->current.timer);
 }
 
 bool root_move_allowed(int move) {
-    const list_t* allowed = &Shared.request.search_moves;
+    const list_t* allowed = &Pool.shared.request.search_moves;
     return allowed->size == 0 || list_contain(allowed, move);
 }
 
 void build_root_list() {
     list_t legal;
-    gen_legal_moves(&legal, &Shared.request.board);
-    list_clear(&Shared.root_list);
+    gen_legal_moves(&legal, &Pool.shared.request.board);
+    list_clear(&Pool.shared.root_list);
     for (int i = 0; i < legal.size; i++) {
-        if (root_move_allowed(legal.moves[i])) list_add(&Shared.root_list, legal.moves[i]);
+        if (root_move_allowed(legal.moves[i])) list_add(&Pool.shared.root_list, legal.moves[i]);
     }
 }
 
 // Plays a book move instead of searching; false when the book has none.
 bool play_book_move() {
-    search_request_t* request = &Shared.request;
+    search_request_t* request = &Pool.shared.request;
     if (!request->own_book || request->infinite) return false;
     const int move = book_move(&request->board);
     if (move == NoMove || !root_move_allowed(move)) return false;
@@ -409,21 +413,22 @@ bool play_book_move() {
 // A level plays the line its choice picks: it becomes line 0, which the
 // reply and its last info line show.
 void play_chosen_line() {
-    const search_request_t* request = &Shared.request;
+    const search_request_t* request = &Pool.shared.request;
     search_best_t* lines = main_worker()->best;
-    const int chosen = strength_choose(&request->strength, lines, Shared.limits.multipv_last + 1,
-                                       request->board.key);
+    const int chosen = strength_choose(&request->strength, lines,
+                                       Pool.shared.limits.multipv_last + 1, request->board.key);
     if (chosen != 0) std::swap(lines[0], lines[chosen]);
 }
 
 // The root moves, their ranks by the tables, and the limits they set: no
 // more lines than moves, and a short search for a single move.
 void prepare_root() {
-    search_limits_t* limits = &Shared.limits;
-    const list_t* root_list = &Shared.root_list;
+    search_limits_t* limits = &Pool.shared.limits;
+    const list_t* root_list = &Pool.shared.root_list;
     build_root_list();
-    tablebase_rank_root(&Shared.request.tablebase, &Shared.request.board, root_list, &Shared.ranks);
-    wdl_set_tablebase_root(&Main.report.wdl, Shared.ranks.size > 0);
+    tablebase_rank_root(&Pool.shared.request.tablebase, &Pool.shared.request.board, root_list,
+                        &Pool.shared.ranks);
+    wdl_set_tablebase_root(&Pool.main.report.wdl, Pool.shared.ranks.size > 0);
     if (limits->multipv_last >= root_list->size) limits->multipv_last = root_list->size - 1;
     if (root_list->size <= 1) {
         limits->depth_limited = true;
@@ -440,7 +445,7 @@ void run_search(const search_request_t* request) {
     resume_threads();
     run_thread_search(main_worker());
     stop_workers();
-    if (Shared.request.strength.limited) play_chosen_line();
+    if (Pool.shared.request.strength.limited) play_chosen_line();
 }
 
 } // namespace
@@ -465,36 +470,37 @@ void search_prepare_worker(worker_t* worker, const search_shared_t* shared) {
 
 void search(const search_request_t* request) {
     run_search(request);
-    for (int t = 0; t < ThreadCount; t++) worker_update_figures(&Workers[t]);
+    for (int t = 0; t < Pool.thread_count; t++) worker_update_figures(&Pool.workers[t]);
 }
 
 void search_stop() {
-    for (int t = 0; t < ThreadCount; t++) Workers[t].info.stop = true;
-    Shared.infinite = false;
+    for (int t = 0; t < Pool.thread_count; t++) Pool.workers[t].info.stop = true;
+    Pool.shared.infinite = false;
 }
 
 void search_ponderhit() {
-    Shared.infinite = false;
+    Pool.shared.infinite = false;
     // The time of a ponder search runs from its go: spent already, the
     // controller's clock leaves nothing to finish an iteration with.
-    if (timing_hard_limit_passed(&Shared.limits.time, worker_time(main_worker()))) search_stop();
+    if (timing_hard_limit_passed(&Pool.shared.limits.time, worker_time(main_worker())))
+        search_stop();
 }
 
-bool search_reply_withheld() { return Shared.infinite.load(); }
+bool search_reply_withheld() { return Pool.shared.infinite.load(); }
 
 void search_send_reply() {
-    report_reply(&Main.report, Workers, ThreadCount, &Shared.request.board);
+    report_reply(&Pool.main.report, Pool.workers, Pool.thread_count, &Pool.shared.request.board);
 }
 
 int64_t search_total_nodes() {
     int64_t nodes = 0;
-    for (int t = 0; t < ThreadCount; t++) nodes += worker_nodes(&Workers[t]);
+    for (int t = 0; t < Pool.thread_count; t++) nodes += worker_nodes(&Pool.workers[t]);
     return nodes;
 }
 
 int64_t search_total_tbhits() {
     int64_t hits = 0;
-    for (int t = 0; t < ThreadCount; t++) hits += worker_tbhits(&Workers[t]);
+    for (int t = 0; t < Pool.thread_count; t++) hits += worker_tbhits(&Pool.workers[t]);
     return hits;
 }
 
@@ -514,7 +520,7 @@ void search_check(worker_t* worker) {
 
 void search_update_root(worker_t* worker, bool best_may_change) {
     if (worker->id != 0) return;
-    if (best_may_change) timing_best_may_change(&Main.timing);
+    if (best_may_change) timing_best_may_change(&Pool.main.timing);
     worker_update_figures(worker);
     report_root_move(worker);
 }
@@ -524,29 +530,29 @@ void search_update_root(worker_t* worker, bool best_may_change) {
 void search_update_best(worker_t* worker) {
     worker_update_figures(worker);
     if (worker->id != 0) return;
-    report_best_line(&Main.report, worker, Shared.limits.multipv_last);
-    timing_best_changed(&Main.timing, &worker->best[worker->current.multipv_index]);
+    report_best_line(&Pool.main.report, worker, Pool.shared.limits.multipv_last);
+    timing_best_changed(&Pool.main.timing, &worker->best[worker->current.multipv_index]);
 }
 
-int search_thread_count() { return ThreadCount; }
+int search_thread_count() { return Pool.thread_count; }
 
-worker_t* search_worker(int id) { return &Workers[id]; }
+worker_t* search_worker(int id) { return &Pool.workers[id]; }
 
-search_main_t* search_main() { return &Main; }
+search_main_t* search_main() { return &Pool.main; }
 
 void search_set_threads(int count) {
-    if (RecordsMade > 0) {
+    if (Pool.records_made > 0) {
         exit_threads();
-        for (int t = 0; t < ThreadCount; t++) worker_free(&Workers[t]);
+        for (int t = 0; t < Pool.thread_count; t++) worker_free(&Pool.workers[t]);
     }
     make_records(count);
-    ThreadCount = count;
-    for (int t = 0; t < ThreadCount; t++) worker_alloc(&Workers[t]);
+    Pool.thread_count = count;
+    for (int t = 0; t < Pool.thread_count; t++) worker_alloc(&Pool.workers[t]);
     start_threads();
 }
 
 void search_quit() {
-    ExitRequested = true;
+    Pool.exit_requested = true;
     resume_threads();
 }
 
@@ -556,7 +562,7 @@ void search_clear_table() {
 }
 
 void search_clear_caches() {
-    for (int t = 0; t < ThreadCount; t++) eval_state_clear(&Workers[t].eval);
+    for (int t = 0; t < Pool.thread_count; t++) eval_state_clear(&Pool.workers[t].eval);
 }
 
 void search_resize_table() {
