@@ -348,6 +348,9 @@ template <int Me> int king_safety(const board_t* board, const material_info_t* m
     int attackers = 0, units = 0;
     for (const int* ptr = &board->piece_list[opp][1]; *ptr != NoSquare; ptr++) {
         const int piece = board->squares[*ptr];
+        // Most men have no way at all to the king's zone from where they
+        // stand: the table says so before the call walks any line.
+        if (PieceDeltaSize[PieceCode[piece]][DeltaBias + king - *ptr] == 0) continue;
         if (piece_attack_king(board, piece, *ptr, king)) {
             attackers++;
             units += KingAttackUnit[piece];
