@@ -254,6 +254,16 @@ TEST_F(EvalTest, PieceActivity) {
         {"rook on the seventh, pawn on it", "8/R6p/4k3/8/8/8/8/4K3 w - - 0 1", 48, 78},
         {"queen on the seventh", "4k3/Q7/8/8/8/8/8/4K3 w - - 0 1", 18, 20},
         {"bishop looks forward only", "k7/6B1/8/8/8/8/8/4K3 w - - 0 1", -3, -5},
+        // Where a slider's lines stop: the edge, at once or after empty
+        // squares, and men of either side, for lines that rise and fall.
+        {"rook in the corner, stopped by its king", "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", 16, 22},
+        {"black rook in the corner", "r3k3/8/8/8/8/8/8/4K3 b - - 0 1", -16, -22},
+        {"rook among pawns and a knight", "4k3/8/2p5/8/2R1n2P/8/2P5/2K5 w - - 0 1", -24, -22},
+        {"bishop behind its own pawn", "5k2/8/8/8/3P4/8/8/B3K3 w - - 0 1", -5, -5},
+        {"black bishop up to a knight", "4k2b/p7/8/8/3N4/8/P7/4K3 b - - 0 1", 11, 11},
+        {"bishops in the corners", "4k3/p7/8/8/8/8/P7/b3K2B w - - 0 1", 33, 35},
+        {"crowded lines", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+         22, 12},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
