@@ -352,6 +352,9 @@ TEST_F(EvalTest, PassedPawns) {
         {"free path", "1n2k3/8/8/4P3/8/8/8/4K3 w - - 0 1", 28, 79},
         {"advance loses the pawn", "4k3/6n1/8/4P3/8/8/8/4K3 w - - 0 1", 28, 61},
         {"blocked", "4k3/8/4n3/4P3/8/8/8/4K3 w - - 0 1", 28, 61},
+        {"a rook behind takes once it advances", "4k3/8/8/4P3/8/8/4r3/K7 w - - 0 1", 28, 61},
+        {"a bishop's line to the square", "4k3/8/8/4P3/8/8/b7/K7 w - - 0 1", 28, 61},
+        {"the bishop's line blocked", "4k3/8/8/4P3/2P5/8/b7/K7 w - - 0 1", 44, 121},
         {"not passed", "4k3/3p4/8/4P3/8/8/8/4K3 w - - 0 1", 0, 0},
         {"Black's pawn", "4k3/8/8/p7/8/8/8/7K b - - 0 1", -16, -126},
     };
