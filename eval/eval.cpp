@@ -199,6 +199,7 @@ constexpr int LineInc[LineNb] = {+16, -16, -1, +1, +15, +17, -17, -15};
 // itself when the line leaves the board at once).
 uint64_t LineBits[LineNb][64];
 uint64_t LineEnd[LineNb][64];
+int LineOfStep[IncNb];
 
 #if defined(__SSE2__)
 // Two ranks at a time: their sixteen squares narrowed to bytes (no man's
@@ -232,6 +233,17 @@ uint64_t men_bits(const board_t* board) {
 }
 #endif
 
+// Where a scan along the line from `sq` stops: its first man, or its last
+// square (the square itself when the line leaves the board at once).
+int line_stop(uint64_t men, int line, int sq) {
+    const int sq_64 = SquareTo64[sq];
+    const uint64_t stops = (LineBits[line][sq_64] & men) | LineEnd[line][sq_64];
+    // Lines that rise through the squares meet the lowest bit of the stops
+    // first, the others the highest.
+    const int first = LineInc[line] > 0 ? __builtin_ctzll(stops) : 63 - __builtin_clzll(stops);
+    return SquareFrom64[first];
+}
+
 // The empty squares along the line before its first man, and that man when
 // MobUnit counts him: the walk's count. A line whose squares are all empty
 // stops on its last square, whose distance then counts it and whose MobUnit
@@ -239,17 +251,13 @@ uint64_t men_bits(const board_t* board) {
 // the board at once stops on the slider's own square: distance 0, and
 // MobUnit of an own slider is one.
 template <int Line> int line_mobility(const board_t* board, uint64_t men, int sq, int me) {
-    const int sq_64 = SquareTo64[sq];
-    const uint64_t stops = (LineBits[Line][sq_64] & men) | LineEnd[Line][sq_64];
-    // Lines that rise through the squares meet the lowest bit of the stops
-    // first, the others the highest.
-    const int first = LineInc[Line] > 0 ? __builtin_ctzll(stops) : 63 - __builtin_clzll(stops);
-    const int to = SquareFrom64[first];
+    const int to = line_stop(men, Line, sq);
     return distance(sq, to) - 1 + MobUnit[me][board->squares[to]];
 }
 
 void line_init() {
     for (int line = 0; line < LineNb; line++) {
+        LineOfStep[IncBias + LineInc[line]] = line;
         for (int sq_64 = 0; sq_64 < 64; sq_64++) {
             const int from = SquareFrom64[sq_64];
             uint64_t bits = 0, end = uint64_t{1} << sq_64;
@@ -404,8 +412,45 @@ int pawn_shelter(const board_t* board, int square, int colour) {
     return penalty == 0 ? ShelterPerfect : penalty;
 }
 
+// The steps along each of a slider's ways to the king's zone (the attack
+// table's targets) after which its walk has come near enough to the king.
+int ZoneReach[4][256][2];
+
+void zone_init() {
+    for (int code = 1; code < 4; code++) {
+        for (int index = 0; index < DeltaNb; index++) {
+            for (int i = 0; i < PieceDeltaSize[code][index]; i++) {
+                const int step = delta_inc_line(PieceDeltaDelta[code][index][i]);
+                int steps = 1;
+                while (Distance[index - steps * step] > 2) steps++;
+                ZoneReach[code][index][i] = steps;
+            }
+        }
+    }
+}
+
+// Does the man on `from` (of attack code `code`), which has a way to the
+// king's zone by the attack table (its entry `index`), bear on it as
+// piece_attack_king says? A slider's walk along a way gets there unless a
+// man stands before it comes near enough, or the board ends: where the
+// line's scan stops says which, without a walk whose end is hard to
+// predict.
+bool reaches_king_zone(uint64_t men, int code, int from, int index) {
+    const int* targets = PieceDeltaDelta[code][index];
+    for (int i = 0; i < PieceDeltaSize[code][index]; i++) {
+        if (code == 0) {
+            if (square_is_ok(from + targets[i])) return true;
+        } else {
+            const int line = LineOfStep[IncBias + delta_inc_line(targets[i])];
+            const int stop = line_stop(men, line, from);
+            if (distance(from, stop) >= ZoneReach[code][index][i]) return true;
+        }
+    }
+    return false;
+}
+
 // By colour at compile time, as the activity.
-template <int Me> int king_safety(const board_t* board, const material_info_t* mat) {
+template <int Me> int king_safety(const board_t* board, const material_info_t* mat, uint64_t men) {
     constexpr int me = Me;
     if ((mat->side_flags[me] & KingSafetyFlag) == 0) return 0;
     const int opp = colour_opp(me);
@@ -434,10 +479,12 @@ template <int Me> int king_safety(const board_t* board, const material_info_t* m
     int attackers = 0, units = 0;
     for (const int* ptr = &board->piece_list[opp][1]; *ptr != NoSquare; ptr++) {
         const int piece = board->squares[*ptr];
+        const int code = PieceCode[piece];
+        const int index = DeltaBias + king - *ptr;
         // Most men have no way at all to the king's zone from where they
-        // stand: the table says so before the call walks any line.
-        if (PieceDeltaSize[PieceCode[piece]][DeltaBias + king - *ptr] == 0) continue;
-        if (piece_attack_king(board, piece, *ptr, king)) {
+        // stand: the table says so before any line is looked at.
+        if (PieceDeltaSize[code][index] == 0) continue;
+        if (reaches_king_zone(men, code, *ptr, index)) {
             attackers++;
             units += KingAttackUnit[piece];
         }
@@ -667,8 +714,9 @@ int evaluate(const board_t* board, int alpha, int beta, eval_state_t* state, eva
     if (!pawns_first) pawn_get_info(&pawn, board, &state->pawns, settings->pawn_structure);
     sums.add(&eval_terms_t::pawn, pawn.opening, pawn.endgame);
     pawn_sides(board, settings, &sums);
-    const int white_king = king_safety<White>(board, &mat);
-    const int black_king = king_safety<Black>(board, &mat);
+    const uint64_t men = men_bits(board);
+    const int white_king = king_safety<White>(board, &mat, men);
+    const int black_king = king_safety<Black>(board, &mat, men);
     sums.add(&eval_terms_t::king, weighted(white_king, black_king, settings->king_safety), 0);
     sums.sides(RowKing, {white_king, 0}, {black_king, 0}, settings->king_safety);
     const score_t white_passed = passed_pawns<White>(board, &pawn);
@@ -684,7 +732,6 @@ int evaluate(const board_t* board, int alpha, int beta, eval_state_t* state, eva
         return sums.result(value);
     }
 
-    const uint64_t men = men_bits(board);
     const score_t white_activity = activity<White>(board, &mat, &pawn, men);
     const score_t black_activity = activity<Black>(board, &mat, &pawn, men);
     sums.add(&eval_terms_t::activity,
@@ -736,6 +783,7 @@ void eval_init() {
     }
     for (int bits = 0; bits < 256; bits++) StormOfFile[bits] = storm_of_bits(bits);
     line_init();
+    zone_init();
     for (int piece = 0; piece < 256; piece++) KingAttackUnit[piece] = 0;
     KingAttackUnit[WhiteKnight] = KingAttackUnit[BlackKnight] = 1;
     KingAttackUnit[WhiteBishop] = KingAttackUnit[BlackBishop] = 1;
