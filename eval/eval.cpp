@@ -3,7 +3,12 @@
 
 #include "eval.h"
 
+#include <cstdint>
 #include <initializer_list>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/option.h"
 #include "board/attack.h"
@@ -172,11 +177,98 @@ bool attacked_by_pawn(const board_t* board, int square, int colour) {
     return (board->squares[square - inc - 1] == pawn) | (board->squares[square - inc + 1] == pawn);
 }
 
-int ray_mobility(const board_t* board, int from, int inc, int me) {
-    int count = 0;
-    int sq = from + inc;
-    for (; board->squares[sq] == Empty; sq += inc) count++;
-    return count + MobUnit[me][board->squares[sq]];
+// The lines of the sliders, walked without a loop: a walk that stops at the
+// first man is hard to predict, so the men of both sides are gathered as bits
+// of the 64 squares (bit SquareTo64) once per evaluation and the first man
+// on a line is found by a bit scan.
+enum line_t {
+    LineUp,
+    LineDown,
+    LineLeft,
+    LineRight,
+    LineUpLeft,
+    LineUpRight,
+    LineDownLeft,
+    LineDownRight,
+    LineNb
+};
+constexpr int LineInc[LineNb] = {+16, -16, -1, +1, +15, +17, -17, -15};
+
+// Per line and square: the bits of its squares, and the bit of the square a
+// scan stops at when no man stands on it, its last square (or the square
+// itself when the line leaves the board at once).
+uint64_t LineBits[LineNb][64];
+uint64_t LineEnd[LineNb][64];
+int LineOfStep[IncNb];
+
+#if defined(__SSE2__)
+// Two ranks at a time: their sixteen squares narrowed to bytes (no man's
+// code reaches the saturation that changes a non-zero into zero), then one
+// bit per square that is not empty.
+uint64_t men_bits(const board_t* board) {
+    uint64_t bits = 0;
+    for (int rank = 0; rank < 8; rank += 2) {
+        const int* low = &board->squares[square_make(FileA, Rank1 + rank)];
+        const int* high = low + 16;
+        const auto load = [](const int* squares) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(squares));
+        };
+        const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(load(low), load(low + 4)),
+                                              _mm_packs_epi32(load(high), load(high + 4)));
+        const int empty = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
+        bits |= uint64_t{~static_cast<unsigned>(empty) & 0xFFFF} << (8 * rank);
+    }
+    return bits;
+}
+#else
+uint64_t men_bits(const board_t* board) {
+    uint64_t bits = 0;
+    for (int colour = 0; colour < ColourNb; colour++) {
+        for (const int* list : {board->piece_list[colour], board->pawn_list[colour]}) {
+            for (const int* sq = list; *sq != NoSquare; sq++)
+                bits |= uint64_t{1} << SquareTo64[*sq];
+        }
+    }
+    return bits;
+}
+#endif
+
+// Where a scan along the line from `sq` stops: its first man, or its last
+// square (the square itself when the line leaves the board at once).
+int line_stop(uint64_t men, int line, int sq) {
+    const int sq_64 = SquareTo64[sq];
+    const uint64_t stops = (LineBits[line][sq_64] & men) | LineEnd[line][sq_64];
+    // Lines that rise through the squares meet the lowest bit of the stops
+    // first, the others the highest.
+    const int first = LineInc[line] > 0 ? __builtin_ctzll(stops) : 63 - __builtin_clzll(stops);
+    return SquareFrom64[first];
+}
+
+// The empty squares along the line before its first man, and that man when
+// MobUnit counts him: the walk's count. A line whose squares are all empty
+// stops on its last square, whose distance then counts it and whose MobUnit
+// (that of an empty square) adds back the one taken off; a line that leaves
+// the board at once stops on the slider's own square: distance 0, and
+// MobUnit of an own slider is one.
+template <int Line> int line_mobility(const board_t* board, uint64_t men, int sq, int me) {
+    const int to = line_stop(men, Line, sq);
+    return distance(sq, to) - 1 + MobUnit[me][board->squares[to]];
+}
+
+void line_init() {
+    for (int line = 0; line < LineNb; line++) {
+        LineOfStep[IncBias + LineInc[line]] = line;
+        for (int sq_64 = 0; sq_64 < 64; sq_64++) {
+            const int from = SquareFrom64[sq_64];
+            uint64_t bits = 0, end = uint64_t{1} << sq_64;
+            for (int sq = from + LineInc[line]; square_is_ok(sq); sq += LineInc[line]) {
+                end = uint64_t{1} << SquareTo64[sq];
+                bits |= end;
+            }
+            LineBits[line][sq_64] = bits;
+            LineEnd[line][sq_64] = end;
+        }
+    }
 }
 
 int knight_outpost(const board_t* board, int sq, int me, int opp) {
@@ -197,11 +289,11 @@ int knight_outpost(const board_t* board, int sq, int me, int opp) {
 // become constants, so the squares beside a knight's targets and the
 // bishops' diagonals are fixed offsets.
 template <int Me>
-score_t activity(const board_t* board, const material_info_t* mat, const pawn_info_t* pawn) {
+score_t activity(const board_t* board, const material_info_t* mat, const pawn_info_t* pawn,
+                 uint64_t men) {
     constexpr int me = Me;
     const int opp = colour_opp(me);
     const int opp_king = king_square(board, opp);
-    const int forward = PawnMoveInc[me];
     score_t score;
     int space_count = 0, space_weight = 0;
     // The seventh rank counts while enemy pawns stand on it or it confines
@@ -226,15 +318,17 @@ score_t activity(const board_t* board, const material_info_t* mat, const pawn_in
             score.add(knight_outpost(board, sq, me, opp), 0);
             if (enemy_half) space_count++, space_weight += 1;
         } else if (piece_is_bishop(piece)) {
+            constexpr int left = me == White ? LineUpLeft : LineDownLeft;
+            constexpr int right = me == White ? LineUpRight : LineDownRight;
             const int mob =
-                ray_mobility(board, sq, forward - 1, me) + ray_mobility(board, sq, forward + 1, me);
+                line_mobility<left>(board, men, sq, me) + line_mobility<right>(board, men, sq, me);
             score.add(bishop_mob_opening[mob], bishop_mob_endgame[mob]);
             if (enemy_half) space_count++, space_weight += 1;
         } else if (piece_is_rook(piece)) {
-            int mob = 0;
-#pragma GCC unroll 4
-            for (int dir = 0; RookInc[dir] != 0; dir++)
-                mob += ray_mobility(board, sq, RookInc[dir], me);
+            const int mob = line_mobility<LineUp>(board, men, sq, me) +
+                            line_mobility<LineDown>(board, men, sq, me) +
+                            line_mobility<LineLeft>(board, men, sq, me) +
+                            line_mobility<LineRight>(board, men, sq, me);
             score.add(rook_mob_opening[mob] - RookMobilityOffset,
                       rook_mob_endgame[mob] - RookMobilityOffset);
             const int file = square_file(sq);
@@ -318,8 +412,45 @@ int pawn_shelter(const board_t* board, int square, int colour) {
     return penalty == 0 ? ShelterPerfect : penalty;
 }
 
+// The steps along each of a slider's ways to the king's zone (the attack
+// table's targets) after which its walk has come near enough to the king.
+int ZoneReach[4][256][2];
+
+void zone_init() {
+    for (int code = 1; code < 4; code++) {
+        for (int index = 0; index < DeltaNb; index++) {
+            for (int i = 0; i < PieceDeltaSize[code][index]; i++) {
+                const int step = delta_inc_line(PieceDeltaDelta[code][index][i]);
+                int steps = 1;
+                while (Distance[index - steps * step] > 2) steps++;
+                ZoneReach[code][index][i] = steps;
+            }
+        }
+    }
+}
+
+// Does the man on `from` (of attack code `code`), which has a way to the
+// king's zone by the attack table (its entry `index`), bear on it as
+// piece_attack_king says? A slider's walk along a way gets there unless a
+// man stands before it comes near enough, or the board ends: where the
+// line's scan stops says which, without a walk whose end is hard to
+// predict.
+bool reaches_king_zone(uint64_t men, int code, int from, int index) {
+    const int* targets = PieceDeltaDelta[code][index];
+    for (int i = 0; i < PieceDeltaSize[code][index]; i++) {
+        if (code == 0) {
+            if (square_is_ok(from + targets[i])) return true;
+        } else {
+            const int line = LineOfStep[IncBias + delta_inc_line(targets[i])];
+            const int stop = line_stop(men, line, from);
+            if (distance(from, stop) >= ZoneReach[code][index][i]) return true;
+        }
+    }
+    return false;
+}
+
 // By colour at compile time, as the activity.
-template <int Me> int king_safety(const board_t* board, const material_info_t* mat) {
+template <int Me> int king_safety(const board_t* board, const material_info_t* mat, uint64_t men) {
     constexpr int me = Me;
     if ((mat->side_flags[me] & KingSafetyFlag) == 0) return 0;
     const int opp = colour_opp(me);
@@ -348,7 +479,12 @@ template <int Me> int king_safety(const board_t* board, const material_info_t* m
     int attackers = 0, units = 0;
     for (const int* ptr = &board->piece_list[opp][1]; *ptr != NoSquare; ptr++) {
         const int piece = board->squares[*ptr];
-        if (piece_attack_king(board, piece, *ptr, king)) {
+        const int code = PieceCode[piece];
+        const int index = DeltaBias + king - *ptr;
+        // Most men have no way at all to the king's zone from where they
+        // stand: the table says so before any line is looked at.
+        if (PieceDeltaSize[code][index] == 0) continue;
+        if (reaches_king_zone(men, code, *ptr, index)) {
             attackers++;
             units += KingAttackUnit[piece];
         }
@@ -578,8 +714,9 @@ int evaluate(const board_t* board, int alpha, int beta, eval_state_t* state, eva
     if (!pawns_first) pawn_get_info(&pawn, board, &state->pawns, settings->pawn_structure);
     sums.add(&eval_terms_t::pawn, pawn.opening, pawn.endgame);
     pawn_sides(board, settings, &sums);
-    const int white_king = king_safety<White>(board, &mat);
-    const int black_king = king_safety<Black>(board, &mat);
+    const uint64_t men = men_bits(board);
+    const int white_king = king_safety<White>(board, &mat, men);
+    const int black_king = king_safety<Black>(board, &mat, men);
     sums.add(&eval_terms_t::king, weighted(white_king, black_king, settings->king_safety), 0);
     sums.sides(RowKing, {white_king, 0}, {black_king, 0}, settings->king_safety);
     const score_t white_passed = passed_pawns<White>(board, &pawn);
@@ -595,8 +732,8 @@ int evaluate(const board_t* board, int alpha, int beta, eval_state_t* state, eva
         return sums.result(value);
     }
 
-    const score_t white_activity = activity<White>(board, &mat, &pawn);
-    const score_t black_activity = activity<Black>(board, &mat, &pawn);
+    const score_t white_activity = activity<White>(board, &mat, &pawn, men);
+    const score_t black_activity = activity<Black>(board, &mat, &pawn, men);
     sums.add(&eval_terms_t::activity,
              weighted(white_activity.opening, black_activity.opening, settings->piece_activity),
              weighted(white_activity.endgame, black_activity.endgame, settings->piece_activity));
@@ -645,6 +782,8 @@ void eval_init() {
         }
     }
     for (int bits = 0; bits < 256; bits++) StormOfFile[bits] = storm_of_bits(bits);
+    line_init();
+    zone_init();
     for (int piece = 0; piece < 256; piece++) KingAttackUnit[piece] = 0;
     KingAttackUnit[WhiteKnight] = KingAttackUnit[BlackKnight] = 1;
     KingAttackUnit[WhiteBishop] = KingAttackUnit[BlackBishop] = 1;

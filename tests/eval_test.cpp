@@ -254,6 +254,16 @@ TEST_F(EvalTest, PieceActivity) {
         {"rook on the seventh, pawn on it", "8/R6p/4k3/8/8/8/8/4K3 w - - 0 1", 48, 78},
         {"queen on the seventh", "4k3/Q7/8/8/8/8/8/4K3 w - - 0 1", 18, 20},
         {"bishop looks forward only", "k7/6B1/8/8/8/8/8/4K3 w - - 0 1", -3, -5},
+        // Where a slider's lines stop: the edge, at once or after empty
+        // squares, and men of either side, for lines that rise and fall.
+        {"rook in the corner, stopped by its king", "4k3/8/8/8/8/8/8/R3K3 w - - 0 1", 16, 22},
+        {"black rook in the corner", "r3k3/8/8/8/8/8/8/4K3 b - - 0 1", -16, -22},
+        {"rook among pawns and a knight", "4k3/8/2p5/8/2R1n2P/8/2P5/2K5 w - - 0 1", -24, -22},
+        {"bishop behind its own pawn", "5k2/8/8/8/3P4/8/8/B3K3 w - - 0 1", -5, -5},
+        {"black bishop up to a knight", "4k2b/p7/8/8/3N4/8/P7/4K3 b - - 0 1", 11, 11},
+        {"bishops in the corners", "4k3/p7/8/8/8/8/P7/b3K2B w - - 0 1", 33, 35},
+        {"crowded lines", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+         22, 12},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -309,6 +319,10 @@ TEST_F(EvalTest, KingSafety) {
         {"queen-side castling square", "1n1qk3/8/8/8/8/8/PPP5/R3K3 w Q - 0 1", -77},
         {"queen and rook bear on the king", "4kr2/8/8/8/7q/8/5PPP/6K1 w - - 0 1", -71},
         {"queen, rook and knight", "4kr2/8/8/8/7q/4n3/5PPP/6K1 w - - 0 1", -116},
+        {"the rook's file blocked before the zone", "4kr2/8/8/5p2/7q/8/5PPP/6K1 w - - 0 1", -31},
+        {"queen and bishop", "4k3/8/1b6/8/7q/8/5PPP/6K1 w - - 0 1", -61},
+        {"the bishop's diagonal blocked", "4k3/8/1b6/2p5/7q/8/5PPP/6K1 w - - 0 1", -11},
+        {"a man where the diagonal meets the zone", "4k3/8/1b6/8/7q/4P3/5PPP/6K1 w - - 0 1", -61},
         {"queen alone: no term", "3qk3/8/8/8/8/8/8/6K1 w - - 0 1", 0},
         {"queen and pawns: no term", "3qk3/pppp4/8/8/8/8/8/6K1 w - - 0 1", 0},
         {"Black's king", "6k1/5p1p/8/8/8/8/8/1N1QK3 b - - 0 1", 72},
@@ -342,6 +356,9 @@ TEST_F(EvalTest, PassedPawns) {
         {"free path", "1n2k3/8/8/4P3/8/8/8/4K3 w - - 0 1", 28, 79},
         {"advance loses the pawn", "4k3/6n1/8/4P3/8/8/8/4K3 w - - 0 1", 28, 61},
         {"blocked", "4k3/8/4n3/4P3/8/8/8/4K3 w - - 0 1", 28, 61},
+        {"a rook behind takes once it advances", "4k3/8/8/4P3/8/8/4r3/K7 w - - 0 1", 28, 61},
+        {"a bishop's line to the square", "4k3/8/8/4P3/8/8/b7/K7 w - - 0 1", 28, 61},
+        {"the bishop's line blocked", "4k3/8/8/4P3/2P5/8/b7/K7 w - - 0 1", 44, 121},
         {"not passed", "4k3/3p4/8/4P3/8/8/8/4K3 w - - 0 1", 0, 0},
         {"Black's pawn", "4k3/8/8/p7/8/8/8/7K b - - 0 1", -16, -126},
     };
