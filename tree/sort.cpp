@@ -167,13 +167,21 @@ bool accept(sort_t* sort, int move) {
                 move == sort->refutation_move) {
                 return false;
             }
-            if (!pseudo_is_legal(move, board)) return false;
             sort->history_move = move;
             return true;
         case TestCaptureQS: return capture_is_good(move, board) && pseudo_is_legal(move, board);
         case TestCheckQS: return see_move(move, board) >= 0 && pseudo_is_legal(move, board);
         default: return false;
     }
+}
+
+// Most of the quiet moves are tried, so the illegal ones are dropped at
+// once, with the pins found once for the whole list instead of once per
+// move (and fewer moves to sort).
+void keep_legal(list_t* list, board_t* board) {
+    pins_t pins;
+    pins_set(&pins, board, board->side_to_move);
+    list_keep_legal(list, 0, board, &pins);
 }
 
 void fill_killers(sort_t* sort) {
@@ -212,6 +220,7 @@ bool next_stage(sort_t* sort) {
             break;
         case StageQuiet:
             gen_quiet_moves(&sort->list, board);
+            keep_legal(&sort->list, board);
             note_quiets(&sort->list, board, sort->tables);
             sort->test = TestQuiet;
             break;
