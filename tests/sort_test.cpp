@@ -25,7 +25,9 @@
 #include "board/attack.h"
 #include "board/fen.h"
 #include "board/move.h"
+#include "board/see.h"
 #include "board/square.h"
+#include "board/value.h"
 #include "engine_fixture.h"
 #include "movegen/move_check.h"
 #include "movegen/move_gen.h"
@@ -256,6 +258,38 @@ std::vector<std::string> test_positions(int random_count, unsigned seed) {
     return fens;
 }
 
+// A capture the quiescence search tries: en passant always, an
+// under-promotion never, a capture of a man worth at least the mover, a
+// queening capture, and otherwise by the exchange evaluation alone.
+bool capture_is_good(int move, const board_t* board) {
+    if (move_is_en_passant(move)) return true;
+    if (is_under_promotion(move)) return false;
+    const int captured = board->squares[move_to(move)];
+    if (captured != Empty && move_text(move).size() == 5) return true;
+    if (captured != Empty && ValuePiece[captured] >= ValuePiece[board->squares[move_from(move)]]) {
+        return true;
+    }
+    return see_move(move, board) >= 0;
+}
+
+// The moves the quiescence picker hands out when not in check, found with
+// the exchange evaluation for every candidate, which the picker spares
+// itself where the answer is known without it.
+std::set<int> good_qs_moves(board_t* board, const std::set<int>& legal, bool checks) {
+    std::set<int> good;
+    list_t list;
+    gen_captures(&list, board);
+    for (const int move : moves_of(&list)) {
+        if (legal.count(move) != 0 && capture_is_good(move, board)) good.insert(move);
+    }
+    if (!checks) return good;
+    gen_quiet_checks(&list, board);
+    for (const int move : moves_of(&list)) {
+        if (legal.count(move) != 0 && see_move(move, board) >= 0) good.insert(move);
+    }
+    return good;
+}
+
 class SortTest : public ::testing::Test {
   protected:
     void SetUp() override { sort_clear(&Tables[0]); }
@@ -409,6 +443,9 @@ TEST_F(SortTest, QuiescencePickerOnSuiteAndRandomPositions) {
                     EXPECT_TRUE(checks && move_is_check(move, board.get())) << move_text(move);
                 }
             }
+            EXPECT_EQ(std::set<int>(picked.begin(), picked.end()),
+                      good_qs_moves(board.get(), legal, checks))
+                << "exactly the legal moves whose exchange does not lose";
         }
         EXPECT_EQ(board_fen(board.get()), before);
     }

@@ -100,6 +100,22 @@ int capture_value(int move, const board_t* board) {
     return PieceOrder[move_promote(move)] - 5;
 }
 
+// A plain move (no promotion, en passant or castling) of a man worth more
+// than a pawn above what it takes, to a square an enemy pawn guards: the
+// pawn takes it back, and whatever else bears on the square, the exchange
+// loses. The exchange evaluation would say so at much greater cost. Its
+// lists hold the pawn for sure when the enemy has fewer than fifteen men
+// besides its pawns.
+bool loses_to_pawn(int move, const board_t* board, int taken_value) {
+    const int to = move_to(move);
+    const int opp = colour_opp(board->side_to_move);
+    const int inc = PawnMoveInc[opp];
+    const int pawn = PawnMake[opp];
+    return (board->squares[to - inc + 1] == pawn || board->squares[to - inc - 1] == pawn) &&
+           taken_value + ValuePawn < ValuePiece[board->squares[move_from(move)]] &&
+           board->piece_count[opp] < 15;
+}
+
 bool capture_is_good(int move, const board_t* board) {
     if (move_is_en_passant(move)) return true;
     if (move_is_under_promote(move)) return false;
@@ -107,6 +123,12 @@ bool capture_is_good(int move, const board_t* board) {
     if (captured == Empty) return see_move(move, board) >= 0;
     if (move_is_promote(move)) return true;
     if (ValuePiece[captured] >= ValuePiece[board->squares[move_from(move)]]) return true;
+    if (loses_to_pawn(move, board, ValuePiece[captured])) return false;
+    return see_move(move, board) >= 0;
+}
+
+bool check_is_safe(int move, const board_t* board) {
+    if (!move_is_special(move) && loses_to_pawn(move, board, 0)) return false;
     return see_move(move, board) >= 0;
 }
 
@@ -170,7 +192,7 @@ bool accept(sort_t* sort, int move) {
             sort->history_move = move;
             return true;
         case TestCaptureQS: return capture_is_good(move, board) && pseudo_is_legal(move, board);
-        case TestCheckQS: return see_move(move, board) >= 0 && pseudo_is_legal(move, board);
+        case TestCheckQS: return check_is_safe(move, board) && pseudo_is_legal(move, board);
         default: return false;
     }
 }
