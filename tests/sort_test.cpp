@@ -251,10 +251,19 @@ const char* const EnPassantFens[] = {
     "4k3/8/8/2PpP3/8/8/8/4K3 w - d6 0 1",
 };
 
+// Exchanges where a pawn takes back with a promotion: Rg8+ (the knight on
+// f6 takes, f7xg8 queens) and Qxg8+ break even or win, though a knight
+// guards the square and the mover is worth more than both men.
+const char* const PromotingRecaptureFens[] = {
+    "r2k3r/p1ppNPR1/1n3n2/8/4P3/5Q2/P1P1bP1P/q1B1K3 w - - 0 1",
+    "k5n1/5P2/5n2/8/8/8/8/K5Q1 w - - 0 1",
+};
+
 std::vector<std::string> test_positions(int random_count, unsigned seed) {
     std::vector<std::string> fens = random_positions(random_count, seed);
     for (const perft_case_t& c : perft_suite()) fens.push_back(c.fen);
     fens.insert(fens.end(), std::begin(EnPassantFens), std::end(EnPassantFens));
+    fens.insert(fens.end(), std::begin(PromotingRecaptureFens), std::end(PromotingRecaptureFens));
     return fens;
 }
 

@@ -116,13 +116,18 @@ bool loses_to_pawn(int move, const board_t* board, int taken_value) {
            board->piece_count[opp] < 15;
 }
 
+// Whether a capture or promotion is worth trying early. The moves it
+// passes are handed out only when legal: a king's capture, which the
+// exchange evaluation finds good exactly when no enemy man would bear on
+// the square, passes, and the legality test gives the same answer.
 bool capture_is_good(int move, const board_t* board) {
     if (move_is_en_passant(move)) return true;
     if (move_is_under_promote(move)) return false;
     const int captured = board->squares[move_to(move)];
     if (captured == Empty) return see_move(move, board) >= 0;
     if (move_is_promote(move)) return true;
-    if (ValuePiece[captured] >= ValuePiece[board->squares[move_from(move)]]) return true;
+    const int mover = board->squares[move_from(move)];
+    if (ValuePiece[captured] >= ValuePiece[mover] || piece_is_king(mover)) return true;
     if (loses_to_pawn(move, board, ValuePiece[captured])) return false;
     return see_move(move, board) >= 0;
 }
