@@ -283,7 +283,8 @@ int pick(sort_t* sort) {
             sort->history_move = NoMove;
             if (accept(sort, move)) return move;
         }
-        if (!next_stage(sort)) return NoMove;
+        // The end, where most pickers stop, is told without the call.
+        if (Code[sort->stage_pos] == StageEnd || !next_stage(sort)) return NoMove;
     }
 }
 
