@@ -102,10 +102,12 @@ int capture_value(int move, const board_t* board) {
 
 // A plain move (no promotion, en passant or castling) of a man worth more
 // than a pawn above what it takes, to a square an enemy pawn guards: the
-// pawn takes it back, and whatever else bears on the square, the exchange
-// loses. The exchange evaluation would say so at much greater cost. Its
-// lists hold the pawn for sure when the enemy has fewer than fifteen men
-// besides its pawns.
+// pawn, the enemy's cheapest man, takes it back, and whatever else bears
+// on the square, the exchange loses. No pawn of ours can win it back with
+// a promotion, since an enemy pawn guards no square of our last rank. The
+// exchange evaluation would say so at much greater cost. Its lists hold
+// the pawn for sure when the enemy has fewer than fifteen men besides its
+// pawns.
 bool loses_to_pawn(int move, const board_t* board, int taken_value) {
     const int to = move_to(move);
     const int opp = colour_opp(board->side_to_move);
@@ -132,6 +134,8 @@ bool capture_is_good(int move, const board_t* board) {
     return see_move(move, board) >= 0;
 }
 
+// A quiet check the quiescence search tries: one that does not lose the
+// checking man.
 bool check_is_safe(int move, const board_t* board) {
     if (!move_is_special(move) && loses_to_pawn(move, board, 0)) return false;
     return see_move(move, board) >= 0;
