@@ -52,10 +52,7 @@ void write_entry(entry_t* entry, const fields_t& f) {
     entry->lock.store(f.key ^ data, std::memory_order_relaxed);
 }
 
-void set_date(trans* table, int date) {
-    table->date = date;
-    for (int d = 0; d < 16; d++) table->date_age[d] = (date - d + 16) % 16;
-}
+void set_date(trans* table, int date) { table->date = date; }
 
 // An empty entry has key 0 and depth 128, above every real depth (0 to 63,
 // the variation filler's 129 aside): among the entries of its own date it
@@ -159,7 +156,9 @@ int replaced_entry(const trans* table, const uint64_t data[TransClusterSize]) {
     int best = INT32_MIN;
     for (int i = 0; i < TransClusterSize; i++) {
         const fields_t f = fields_of(0, data[i]);
-        const int score = (table->date_age[f.date] * 256 - f.depth) * 4 - f.bound;
+        // The searches since the entry's, the dates counting modulo 16.
+        const int age = (table->date - f.date) & 15;
+        const int score = (age * 256 - f.depth) * 4 - f.bound;
         const int ranked = score * TransClusterSize + (TransClusterSize - 1 - i);
         best = ranked > best ? ranked : best;
     }
