@@ -3,7 +3,6 @@
 
 #include "trans.h"
 
-#include <climits>
 #include <cstddef>
 #include <new>
 #if __has_include(<sys/mman.h>)
