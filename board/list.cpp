@@ -77,12 +77,16 @@ void rank_sort(list_t* list) {
         moves[i] = list->moves[i];
         values[i] = list->values[i];
     }
-    for (int i = size; i < padded; i++) keys[i] = INT32_MAX; // ranked, never placed
+    // The padding is ranked but never placed, and no key is below it: the
+    // counts run over whole blocks of keys.
+    for (int i = size; i < padded; i++) keys[i] = INT32_MIN;
     for (int first = 0; first < padded; first += RankLanes) {
         int32_t place[RankLanes] = {};
-        for (int j = 0; j < size; j++) {
-            for (int lane = 0; lane < RankLanes; lane++)
-                place[lane] += keys[j] > keys[first + lane];
+        for (int block = 0; block < padded; block += RankLanes) {
+            for (int j = block; j < block + RankLanes; j++) {
+                for (int lane = 0; lane < RankLanes; lane++)
+                    place[lane] += keys[j] > keys[first + lane];
+            }
         }
         for (int lane = 0; lane < RankLanes && first + lane < size; lane++) {
             list->moves[place[lane]] = moves[first + lane];

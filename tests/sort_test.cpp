@@ -25,7 +25,9 @@
 #include "board/attack.h"
 #include "board/fen.h"
 #include "board/move.h"
+#include "board/see.h"
 #include "board/square.h"
+#include "board/value.h"
 #include "engine_fixture.h"
 #include "movegen/move_check.h"
 #include "movegen/move_gen.h"
@@ -249,11 +251,52 @@ const char* const EnPassantFens[] = {
     "4k3/8/8/2PpP3/8/8/8/4K3 w - d6 0 1",
 };
 
+// Exchanges where a pawn takes back with a promotion: Rg8+ (the knight on
+// f6 takes, f7xg8 queens) and Qxg8+ break even or win, though a knight
+// guards the square and the mover is worth more than both men.
+const char* const PromotingRecaptureFens[] = {
+    "r2k3r/p1ppNPR1/1n3n2/8/4P3/5Q2/P1P1bP1P/q1B1K3 w - - 0 1",
+    "k5n1/5P2/5n2/8/8/8/8/K5Q1 w - - 0 1",
+};
+
 std::vector<std::string> test_positions(int random_count, unsigned seed) {
     std::vector<std::string> fens = random_positions(random_count, seed);
     for (const perft_case_t& c : perft_suite()) fens.push_back(c.fen);
     fens.insert(fens.end(), std::begin(EnPassantFens), std::end(EnPassantFens));
+    fens.insert(fens.end(), std::begin(PromotingRecaptureFens), std::end(PromotingRecaptureFens));
     return fens;
+}
+
+// A capture the quiescence search tries: en passant always, an
+// under-promotion never, a capture of a man worth at least the mover, a
+// queening capture, and otherwise by the exchange evaluation alone.
+bool capture_is_good(int move, const board_t* board) {
+    if (move_is_en_passant(move)) return true;
+    if (is_under_promotion(move)) return false;
+    const int captured = board->squares[move_to(move)];
+    if (captured != Empty && move_text(move).size() == 5) return true;
+    if (captured != Empty && ValuePiece[captured] >= ValuePiece[board->squares[move_from(move)]]) {
+        return true;
+    }
+    return see_move(move, board) >= 0;
+}
+
+// The moves the quiescence picker hands out when not in check, found with
+// the exchange evaluation for every candidate, which the picker spares
+// itself where the answer is known without it.
+std::set<int> good_qs_moves(board_t* board, const std::set<int>& legal, bool checks) {
+    std::set<int> good;
+    list_t list;
+    gen_captures(&list, board);
+    for (const int move : moves_of(&list)) {
+        if (legal.count(move) != 0 && capture_is_good(move, board)) good.insert(move);
+    }
+    if (!checks) return good;
+    gen_quiet_checks(&list, board);
+    for (const int move : moves_of(&list)) {
+        if (legal.count(move) != 0 && see_move(move, board) >= 0) good.insert(move);
+    }
+    return good;
 }
 
 class SortTest : public ::testing::Test {
@@ -409,6 +452,9 @@ TEST_F(SortTest, QuiescencePickerOnSuiteAndRandomPositions) {
                     EXPECT_TRUE(checks && move_is_check(move, board.get())) << move_text(move);
                 }
             }
+            EXPECT_EQ(std::set<int>(picked.begin(), picked.end()),
+                      good_qs_moves(board.get(), legal, checks))
+                << "exactly the legal moves whose exchange does not lose";
         }
         EXPECT_EQ(board_fen(board.get()), before);
     }

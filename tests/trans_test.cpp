@@ -139,15 +139,9 @@ TEST(TransShared, HashOptionReallocatesOnlyAboveThree) {
     EXPECT_FALSE(probe(Trans, key).found) << "a reallocated table starts empty";
 }
 
-void expect_date(const trans* table, int date) {
-    ASSERT_EQ(table->date, date);
-    EXPECT_EQ(table->date_age[date], 0);
-    for (int k = 1; k < 16; k++) {
-        EXPECT_EQ(table->date_age[(date + k) % 16], 16 - k) << "date " << date << " k " << k;
-    }
-}
+void expect_date(const trans* table, int date) { ASSERT_EQ(table->date, date); }
 
-TEST_F(TransTest, DatesAndAgesWrapAfterSixteen) {
+TEST_F(TransTest, DatesWrapAfterSixteen) {
     expect_date(table, 0);
     for (int n = 1; n <= 40; n++) {
         new_search();

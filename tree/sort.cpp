@@ -100,13 +100,44 @@ int capture_value(int move, const board_t* board) {
     return PieceOrder[move_promote(move)] - 5;
 }
 
+// A plain move (no promotion, en passant or castling) of a man worth more
+// than a pawn above what it takes, to a square an enemy pawn guards: the
+// pawn, the enemy's cheapest man, takes it back, and whatever else bears
+// on the square, the exchange loses. No pawn of ours can win it back with
+// a promotion, since an enemy pawn guards no square of our last rank. The
+// exchange evaluation would say so at much greater cost. Its lists hold
+// the pawn for sure when the enemy has fewer than fifteen men besides its
+// pawns.
+bool loses_to_pawn(int move, const board_t* board, int taken_value) {
+    const int to = move_to(move);
+    const int opp = colour_opp(board->side_to_move);
+    const int inc = PawnMoveInc[opp];
+    const int pawn = PawnMake[opp];
+    return (board->squares[to - inc + 1] == pawn || board->squares[to - inc - 1] == pawn) &&
+           taken_value + ValuePawn < ValuePiece[board->squares[move_from(move)]] &&
+           board->piece_count[opp] < 15;
+}
+
+// Whether a capture or promotion is worth trying early. The moves it
+// passes are handed out only when legal: a king's capture, which the
+// exchange evaluation finds good exactly when no enemy man would bear on
+// the square, passes, and the legality test gives the same answer.
 bool capture_is_good(int move, const board_t* board) {
     if (move_is_en_passant(move)) return true;
     if (move_is_under_promote(move)) return false;
     const int captured = board->squares[move_to(move)];
     if (captured == Empty) return see_move(move, board) >= 0;
     if (move_is_promote(move)) return true;
-    if (ValuePiece[captured] >= ValuePiece[board->squares[move_from(move)]]) return true;
+    const int mover = board->squares[move_from(move)];
+    if (ValuePiece[captured] >= ValuePiece[mover] || piece_is_king(mover)) return true;
+    if (loses_to_pawn(move, board, ValuePiece[captured])) return false;
+    return see_move(move, board) >= 0;
+}
+
+// A quiet check the quiescence search tries: one that does not lose the
+// checking man.
+bool check_is_safe(int move, const board_t* board) {
+    if (!move_is_special(move) && loses_to_pawn(move, board, 0)) return false;
     return see_move(move, board) >= 0;
 }
 
@@ -167,13 +198,21 @@ bool accept(sort_t* sort, int move) {
                 move == sort->refutation_move) {
                 return false;
             }
-            if (!pseudo_is_legal(move, board)) return false;
             sort->history_move = move;
             return true;
         case TestCaptureQS: return capture_is_good(move, board) && pseudo_is_legal(move, board);
-        case TestCheckQS: return see_move(move, board) >= 0 && pseudo_is_legal(move, board);
+        case TestCheckQS: return check_is_safe(move, board) && pseudo_is_legal(move, board);
         default: return false;
     }
+}
+
+// Most of the quiet moves are tried, so the illegal ones are dropped at
+// once, with the pins found once for the whole list instead of once per
+// move (and fewer moves to sort).
+void keep_legal(list_t* list, board_t* board) {
+    pins_t pins;
+    pins_set(&pins, board, board->side_to_move);
+    list_keep_legal(list, 0, board, &pins);
 }
 
 void fill_killers(sort_t* sort) {
@@ -212,6 +251,7 @@ bool next_stage(sort_t* sort) {
             break;
         case StageQuiet:
             gen_quiet_moves(&sort->list, board);
+            keep_legal(&sort->list, board);
             note_quiets(&sort->list, board, sort->tables);
             sort->test = TestQuiet;
             break;
@@ -247,7 +287,8 @@ int pick(sort_t* sort) {
             sort->history_move = NoMove;
             if (accept(sort, move)) return move;
         }
-        if (!next_stage(sort)) return NoMove;
+        // The end, where most pickers stop, is told without the call.
+        if (Code[sort->stage_pos] == StageEnd || !next_stage(sort)) return NoMove;
     }
 }
 

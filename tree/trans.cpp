@@ -34,11 +34,9 @@ uint64_t pack(int move, int depth, int date, int bound, int value) {
            static_cast<uint64_t>(value & 0xFFFF) << 32;
 }
 
-fields_t read_entry(const entry_t* entry) {
-    const uint64_t lock = entry->lock.load(std::memory_order_relaxed);
-    const uint64_t data = entry->data.load(std::memory_order_relaxed);
+fields_t fields_of(uint64_t key, uint64_t data) {
     fields_t f;
-    f.key = lock ^ data;
+    f.key = key;
     f.move = static_cast<int>(data & 0xFFFF);
     f.depth = static_cast<int>((data >> 16) & 0xFF);
     f.date = static_cast<int>((data >> 28) & 0xF);
@@ -53,10 +51,7 @@ void write_entry(entry_t* entry, const fields_t& f) {
     entry->lock.store(f.key ^ data, std::memory_order_relaxed);
 }
 
-void set_date(trans* table, int date) {
-    table->date = date;
-    for (int d = 0; d < 16; d++) table->date_age[d] = (date - d + 16) % 16;
-}
+void set_date(trans* table, int date) { table->date = date; }
 
 // An empty entry has key 0 and depth 128, above every real depth (0 to 63,
 // the variation filler's 129 aside): among the entries of its own date it
@@ -136,43 +131,68 @@ void trans_clear(trans* table) {
 
 void trans_inc_date(trans* table) { set_date(table, (table->date + 1) % 16); }
 
+namespace {
+
+// The first entry of the cluster that holds `key`, or -1. The words read
+// are kept in `data`, so that the entry found is the one whose lock was
+// checked even if another thread writes it meanwhile.
+int find_key(const entry_t* entries, uint64_t key, uint64_t data[TransClusterSize]) {
+    for (int i = 0; i < TransClusterSize; i++) {
+        const uint64_t lock = entries[i].lock.load(std::memory_order_relaxed);
+        data[i] = entries[i].data.load(std::memory_order_relaxed);
+        if ((lock ^ data[i]) == key) return i;
+    }
+    return -1;
+}
+
+// The entry a new key takes: the first of the highest replacement score
+// (oldest, then shallowest, then of the weakest bound). The score goes
+// above the entry's place in the cluster, counted from the end, so that one
+// maximum finds it without a branch per entry.
+static_assert((TransClusterSize & (TransClusterSize - 1)) == 0, "a place is a low-bit mask");
+
+int replaced_entry(const trans* table, const uint64_t data[TransClusterSize]) {
+    int best = INT32_MIN;
+    for (int i = 0; i < TransClusterSize; i++) {
+        const fields_t f = fields_of(0, data[i]);
+        // The searches since the entry's, the dates counting modulo 16.
+        const int age = (table->date - f.date) & 15;
+        const int score = (age * 256 - f.depth) * 4 - f.bound;
+        const int ranked = score * TransClusterSize + (TransClusterSize - 1 - i);
+        best = ranked > best ? ranked : best;
+    }
+    return TransClusterSize - 1 - (best & (TransClusterSize - 1));
+}
+
+} // namespace
+
 void trans_store(trans* table, uint64_t key, int move, int depth, int bound, int value,
                  trans_counter_t* filled) {
     entry_t* entries = trans_cluster(table, key);
     const int stored_depth = depth & 0xFF;
 
-    // One pass over the cluster: the entry of this key if it holds one,
-    // else the first entry of the highest replacement score (oldest, then
-    // shallowest, then of the weakest bound).
-    int best = 0;
-    int best_score = -2147483647;
-    int best_date = 0;
-    for (int i = 0; i < TransClusterSize; i++) {
-        fields_t f = read_entry(&entries[i]);
-        if (f.key == key) {
-            if (f.date != table->date) filled->inc();
-            if (f.depth > depth) {
-                // The deeper result stays; it only learns a move and is dated.
-                if (f.move == NoMove) f.move = move;
-            } else {
-                if (move != NoMove) f.move = move;
-                f.depth = stored_depth;
-                f.bound = bound;
-                f.value = value;
-            }
-            f.date = table->date;
-            write_entry(&entries[i], f);
-            return;
+    // The entry of this key if it holds one, else the one to replace.
+    uint64_t data[TransClusterSize];
+    const int found = find_key(entries, key, data);
+    if (found >= 0) {
+        fields_t f = fields_of(key, data[found]);
+        if (f.date != table->date) filled->inc();
+        if (f.depth > depth) {
+            // The deeper result stays; it only learns a move and is dated.
+            if (f.move == NoMove) f.move = move;
+        } else {
+            if (move != NoMove) f.move = move;
+            f.depth = stored_depth;
+            f.bound = bound;
+            f.value = value;
         }
-        const int score = (table->date_age[f.date] * 256 - f.depth) * 4 - f.bound;
-        if (score > best_score) {
-            best = i;
-            best_score = score;
-            best_date = f.date;
-        }
+        f.date = table->date;
+        write_entry(&entries[found], f);
+        return;
     }
 
-    if (best_date != table->date) filled->inc();
+    const int best = replaced_entry(table, data);
+    if (fields_of(0, data[best]).date != table->date) filled->inc();
     const fields_t f = {key, move, stored_depth, table->date, bound, value};
     write_entry(&entries[best], f);
 }
@@ -181,8 +201,10 @@ bool trans_retrieve(const trans* table, uint64_t key, int* move, int* depth, int
                     int* value) {
     const entry_t* entries = trans_cluster(table, key);
     for (int i = 0; i < TransClusterSize; i++) {
-        const fields_t f = read_entry(&entries[i]);
-        if (f.key != key) continue;
+        const uint64_t lock = entries[i].lock.load(std::memory_order_relaxed);
+        const uint64_t data = entries[i].data.load(std::memory_order_relaxed);
+        if ((lock ^ data) != key) continue;
+        const fields_t f = fields_of(key, data);
         *move = f.move;
         *depth = f.depth;
         *bound = f.bound;

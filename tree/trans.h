@@ -38,7 +38,6 @@ struct alignas(64) trans {
     uint32_t entry_count;
     uint32_t index_mask;
     int date;
-    int date_age[16];
 };
 
 // The bound a stored value is: the true value is at most it (upper), at
