@@ -3,6 +3,8 @@
 
 #include "move_gen.h"
 
+#include <iterator>
+
 #include "board/attack.h"
 #include "board/move.h"
 #include "move_evasion.h"
@@ -51,10 +53,43 @@ static void add_man_moves(list_t* list, const board_t* board, int from, int opp_
     }
 }
 
+// The captures of one man, in the order of add_man_moves. Most men have
+// nothing to take, which the set of squares they reach tells at once; a
+// slider's first man along each line comes from the sets of occupied
+// squares instead of a walk to it.
+// The captures of one man, in the order of add_man_moves. Most men have
+// nothing to take, which the set of squares they reach tells at once; a
+// slider's first man along each line comes from the sets of occupied
+// squares instead of a walk to it.
+template <const auto& Incs, bool Slider>
+static void add_man_captures(list_t* list, const board_t* board, int from, uint64_t reach) {
+    const int opp = colour_opp(board->side_to_move);
+    const uint64_t targets = board->occupied[opp];
+    if ((reach & targets) == 0) return;
+    if constexpr (!Slider) {
+        add_man_moves<GenCaptures, false>(list, board, from, colour_bit(opp), Incs);
+    } else {
+        const uint64_t men = board->occupied[White] | board->occupied[Black];
+        const int from_64 = SquareTo64[from];
+        constexpr int Steps = static_cast<int>(std::size(Incs)) - 1;
+#pragma GCC unroll 8
+        for (int i = 0; i < Steps; i++) {
+            const int dir = inc_dir(Incs[i]);
+            const uint64_t on_line = LineRay[from_64][dir] & men;
+            const int first = line_first(on_line, dir);
+            if (((on_line & targets) >> first & 1) != 0) list_add(list, from_64 << 6 | first);
+        }
+    }
+}
+
 template <gen_kind_t Kind> static void add_king_moves(list_t* list, const board_t* board) {
     const int me = board->side_to_move;
-    add_man_moves<Kind, false>(list, board, king_square(board, me), colour_bit(colour_opp(me)),
-                               KingInc);
+    const int king = king_square(board, me);
+    if constexpr (Kind == GenCaptures) {
+        add_man_captures<KingInc, false>(list, board, king, KingReach[SquareTo64[king]]);
+    } else {
+        add_man_moves<Kind, false>(list, board, king, colour_bit(colour_opp(me)), KingInc);
+    }
 }
 
 // Moves of the pieces after the king, in list order and direction order.
@@ -68,6 +103,22 @@ template <gen_kind_t Kind> static void add_other_piece_moves(list_t* list, const
     // The list ends with NoSquare, an off-board square: no queen, rook or
     // bishop stands there, but its marker shares the knight's bit, so the
     // knights' run looks for the end itself.
+    if constexpr (Kind == GenCaptures) {
+        auto reach = [&](const uint64_t* table) { return table[SquareTo64[*ptr]]; };
+        for (; run_of(QueenFlags); ptr++) {
+            const uint64_t lines = reach(BishopReach) | reach(RookReach);
+            add_man_captures<QueenInc, true>(list, board, *ptr, lines);
+        }
+        for (; run_of(RookBit); ptr++)
+            add_man_captures<RookInc, true>(list, board, *ptr, reach(RookReach));
+        for (; run_of(BishopBit); ptr++)
+            add_man_captures<BishopInc, true>(list, board, *ptr, reach(BishopReach));
+        for (; *ptr != NoSquare; ptr++) {
+            assert(run_of(KnightBit));
+            add_man_captures<KnightInc, false>(list, board, *ptr, reach(KnightReach));
+        }
+        return;
+    }
     for (; run_of(QueenFlags); ptr++)
         add_man_moves<Kind, true>(list, board, *ptr, opp_bit, QueenInc);
     for (; run_of(RookBit); ptr++) add_man_moves<Kind, true>(list, board, *ptr, opp_bit, RookInc);

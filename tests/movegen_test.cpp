@@ -231,6 +231,7 @@ std::string derived_diff(const board_t& board) {
         const std::string side = c == White ? "white " : "black ";
         if (d("piece_count", fresh.piece_count[c], board.piece_count[c], -1, c) ||
             d("pawn_count", fresh.pawn_count[c], board.pawn_count[c], -1, c) ||
+            d("occupied", fresh.occupied[c], board.occupied[c], -1, c) ||
             d("piece_list terminator", NoSquare,
               board.piece_list[c][bounded(board.piece_count[c], 32)], -1, c) ||
             d("pawn_list terminator", NoSquare,
