@@ -161,6 +161,8 @@ template <gen_kind_t Kind> static void add_pawn_moves_all(list_t* list, const bo
             if ((board->squares[to - 1] & opp_bit) != 0) add_pawn_move(list, from, to - 1);
             if ((board->squares[to + 1] & opp_bit) != 0) add_pawn_move(list, from, to + 1);
         }
+        // Few pawns stand on the seventh rank, whatever is in front of them.
+        if (Kind == GenCaptures && rank != Rank7) continue;
         if (board->squares[to] != Empty) continue;
         if (rank == Rank7) {
             // Pushes onto the last rank are promotions: tactical moves.
