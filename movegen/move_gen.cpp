@@ -3,6 +3,7 @@
 
 #include "move_gen.h"
 
+#include <bit>
 #include <iterator>
 
 #include "board/attack.h"
@@ -53,10 +54,15 @@ static void add_man_moves(list_t* list, const board_t* board, int from, int opp_
     }
 }
 
-// The captures of one man, in the order of add_man_moves. Most men have
-// nothing to take, which the set of squares they reach tells at once; a
-// slider's first man along each line comes from the sets of occupied
-// squares instead of a walk to it.
+// Whether a direction table's steps grow: those of a king or a knight then
+// go up the 64-square index in table order too.
+template <int N> constexpr bool steps_ascend(const int (&incs)[N]) {
+    for (int i = 1; i < N - 1; i++) {
+        if (incs[i] <= incs[i - 1]) return false;
+    }
+    return true;
+}
+
 // The captures of one man, in the order of add_man_moves. Most men have
 // nothing to take, which the set of squares they reach tells at once; a
 // slider's first man along each line comes from the sets of occupied
@@ -66,11 +72,15 @@ static void add_man_captures(list_t* list, const board_t* board, int from, uint6
     const int opp = colour_opp(board->side_to_move);
     const uint64_t targets = board->occupied[opp];
     if ((reach & targets) == 0) return;
+    const int from_64 = SquareTo64[from];
     if constexpr (!Slider) {
-        add_man_moves<GenCaptures, false>(list, board, from, colour_bit(opp), Incs);
+        // The men it takes come in table order bit by bit.
+        static_assert(steps_ascend(Incs));
+        for (uint64_t taken = reach & targets; taken != 0; taken &= taken - 1) {
+            list_add(list, from_64 << 6 | std::countr_zero(taken));
+        }
     } else {
         const uint64_t men = board->occupied[White] | board->occupied[Black];
-        const int from_64 = SquareTo64[from];
         constexpr int Steps = static_cast<int>(std::size(Incs)) - 1;
 #pragma GCC unroll 8
         for (int i = 0; i < Steps; i++) {
