@@ -80,6 +80,8 @@ int screened_by(const exchange_t* ex, int square) {
 // blocked on the way go to the screens, with the man that blocks them.
 void exchange_build(exchange_t* ex, const board_t* board, int colour) {
     const int to = ex->to;
+    const uint64_t men = board->occupied[White] | board->occupied[Black];
+    const int to_64 = SquareTo64[to];
     for (const int* ptr = board->piece_list[colour]; *ptr != NoSquare; ptr++) {
         const int from = *ptr;
         const int piece = board->squares[from];
@@ -90,13 +92,15 @@ void exchange_build(exchange_t* ex, const board_t* board, int colour) {
             alist_add(&ex->alists[colour], attacker_make(piece, from));
             continue;
         }
-        const int step = delta_inc_line(to - from);
-        int sq = from + step;
-        while (sq != to && board->squares[sq] == Empty) sq += step;
-        if (sq == to) {
+        // The men between the slider and the square; the one that blocks
+        // it is the nearest to the slider.
+        const int dir = IncDir[IncBias + delta_inc_line(to - from)];
+        const uint64_t between =
+            (LineRay[SquareTo64[from]][dir] ^ LineRay[to_64][dir]) & men & ~(uint64_t{1} << to_64);
+        if (between == 0) {
             alist_add(&ex->alists[colour], attacker_make(piece, from));
         } else {
-            ex->screen_blocker[ex->screen_size] = sq;
+            ex->screen_blocker[ex->screen_size] = SquareFrom64[line_first(between, dir)];
             ex->screen_slider[ex->screen_size] = attacker_make(piece, from);
             ex->screen_size++;
         }
