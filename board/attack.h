@@ -43,7 +43,8 @@ constexpr int inc_dir(int inc) {
 }
 // The nearest of `men`, all on one line from a square in direction `dir`,
 // by its 64-square index. The last four directions step up the index, the
-// first four down. Without men the index is one that `men` does not hold.
+// first four down. Without men it is the corner where such lines end (h8
+// up, a1 down), with no square of the direction beyond it in LineRay.
 inline int line_first(uint64_t men, int dir) {
     return dir >= 4 ? std::countr_zero(men | uint64_t{1} << 63) : 63 - std::countl_zero(men | 1);
 }

@@ -30,22 +30,22 @@ void add_pawn_move(list_t* list, int from, int to) {
 enum gen_kind_t { GenAll, GenCaptures, GenQuiets };
 
 // The moves of one man along the steps of its direction table, in table
-// order (the table's closing 0 is not a step). Kind, the man's reach and
+// order (the table's closing 0 is not a step): all of them or the quiet
+// ones; add_man_captures gives the captures. Kind, the man's reach and
 // the steps are known when this is compiled, so the steps are built into
 // the code and only the squares are read.
 template <gen_kind_t Kind, bool Slider, int N>
 static void add_man_moves(list_t* list, const board_t* board, int from, int opp_bit,
                           const int (&incs)[N]) {
+    static_assert(Kind != GenCaptures);
 #pragma GCC unroll 8
     for (int dir = 0; dir < N - 1; dir++) {
         const int inc = incs[dir];
         int to = from + inc;
         if constexpr (Slider) {
-            for (; board->squares[to] == Empty; to += inc) {
-                if constexpr (Kind != GenCaptures) list_add(list, move_make(from, to));
-            }
+            for (; board->squares[to] == Empty; to += inc) list_add(list, move_make(from, to));
         } else if (board->squares[to] == Empty) {
-            if constexpr (Kind != GenCaptures) list_add(list, move_make(from, to));
+            list_add(list, move_make(from, to));
             continue;
         }
         if constexpr (Kind != GenQuiets) {
@@ -127,16 +127,17 @@ template <gen_kind_t Kind> static void add_other_piece_moves(list_t* list, const
             assert(run_of(KnightBit));
             add_man_captures<KnightInc, false>(list, board, *ptr, reach(KnightReach));
         }
-        return;
-    }
-    for (; run_of(QueenFlags); ptr++)
-        add_man_moves<Kind, true>(list, board, *ptr, opp_bit, QueenInc);
-    for (; run_of(RookBit); ptr++) add_man_moves<Kind, true>(list, board, *ptr, opp_bit, RookInc);
-    for (; run_of(BishopBit); ptr++)
-        add_man_moves<Kind, true>(list, board, *ptr, opp_bit, BishopInc);
-    for (; *ptr != NoSquare; ptr++) {
-        assert(run_of(KnightBit));
-        add_man_moves<Kind, false>(list, board, *ptr, opp_bit, KnightInc);
+    } else {
+        for (; run_of(QueenFlags); ptr++)
+            add_man_moves<Kind, true>(list, board, *ptr, opp_bit, QueenInc);
+        for (; run_of(RookBit); ptr++)
+            add_man_moves<Kind, true>(list, board, *ptr, opp_bit, RookInc);
+        for (; run_of(BishopBit); ptr++)
+            add_man_moves<Kind, true>(list, board, *ptr, opp_bit, BishopInc);
+        for (; *ptr != NoSquare; ptr++) {
+            assert(run_of(KnightBit));
+            add_man_moves<Kind, false>(list, board, *ptr, opp_bit, KnightInc);
+        }
     }
 }
 
