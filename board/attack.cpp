@@ -11,6 +11,12 @@ int IncMask[IncNb];
 int PieceCode[256];
 int PieceDeltaSize[4][256];
 int PieceDeltaDelta[4][256][4];
+uint64_t LineRay[64][8];
+uint64_t KnightReach[64];
+uint64_t KingReach[64];
+uint64_t BishopReach[64];
+uint64_t RookReach[64];
+int IncDir[IncNb];
 
 static void add_delta_bits(int delta, int bits) { DeltaMask[DeltaBias + delta] |= bits; }
 
@@ -70,6 +76,30 @@ static void init_king_zone() {
     }
 }
 
+static void init_reach() {
+    for (int inc = 0; inc < IncNb; inc++) IncDir[inc] = -1;
+    for (int dir = 0; dir < 8; dir++) IncDir[IncBias + QueenInc[dir]] = dir;
+    for (int sq_64 = 0; sq_64 < 64; sq_64++) {
+        const int from = SquareFrom64[sq_64];
+        KnightReach[sq_64] = KingReach[sq_64] = BishopReach[sq_64] = RookReach[sq_64] = 0;
+        for (int dir = 0; KnightInc[dir] != 0; dir++) {
+            if (square_is_ok(from + KnightInc[dir])) {
+                KnightReach[sq_64] |= square_bit(from + KnightInc[dir]);
+            }
+        }
+        for (int dir = 0; dir < 8; dir++) {
+            const int inc = QueenInc[dir];
+            if (square_is_ok(from + inc)) KingReach[sq_64] |= square_bit(from + inc);
+            LineRay[sq_64][dir] = 0;
+            for (int sq = from + inc; square_is_ok(sq); sq += inc) {
+                LineRay[sq_64][dir] |= square_bit(sq);
+            }
+            uint64_t* reach = (inc_mask(inc) & BishopBit) != 0 ? BishopReach : RookReach;
+            reach[sq_64] |= LineRay[sq_64][dir];
+        }
+    }
+}
+
 void attack_init() {
     for (int delta = 0; delta < DeltaNb; delta++) {
         DeltaIncLine[delta] = 0;
@@ -99,6 +129,7 @@ void attack_init() {
     PieceCode[WhiteQueen] = PieceCode[BlackQueen] = 3;
 
     init_king_zone();
+    init_reach();
 }
 
 bool is_attacked(const board_t* board, int to, int colour) {

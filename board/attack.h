@@ -2,7 +2,9 @@
 // on them: attacked squares, pins, checkers, pieces bearing on a king.
 #pragma once
 
+#include <bit>
 #include <cassert>
+#include <cstdint>
 
 #include "board.h"
 #include "vector.h"
@@ -20,6 +22,32 @@ extern int IncMask[IncNb];
 extern int PieceCode[256];
 extern int PieceDeltaSize[4][256];
 extern int PieceDeltaDelta[4][256][4];
+
+// Sets of squares by 64-square index (board_t::occupied). Per square and
+// direction (QueenInc's order), the squares beyond it along that line to
+// the edge; per square, the squares a knight, a king, a bishop or a rook
+// there reaches on an empty board.
+extern uint64_t LineRay[64][8];
+extern uint64_t KnightReach[64];
+extern uint64_t KingReach[64];
+extern uint64_t BishopReach[64];
+extern uint64_t RookReach[64];
+extern int IncDir[IncNb];
+
+// The direction of a unit step, as LineRay indexes it.
+constexpr int inc_dir(int inc) {
+    for (int dir = 0; dir < 8; dir++) {
+        if (QueenInc[dir] == inc) return dir;
+    }
+    return -1;
+}
+// The nearest of `men`, all on one line from a square in direction `dir`,
+// by its 64-square index. The last four directions step up the index, the
+// first four down. Without men it is the corner where such lines end (h8
+// up, a1 down), with no square of the direction beyond it in LineRay.
+inline int line_first(uint64_t men, int dir) {
+    return dir >= 4 ? std::countr_zero(men | uint64_t{1} << 63) : 63 - std::countl_zero(men | 1);
+}
 
 // The tables by difference of two squares: any delta_is_ok difference.
 inline int delta_inc_line(int delta) {

@@ -155,6 +155,14 @@ static void init_castling(board_t* board) {
     }
 }
 
+static void init_occupied(board_t* board) {
+    board->occupied[White] = board->occupied[Black] = 0;
+    for (int sq_64 = 0; sq_64 < 64; sq_64++) {
+        const int piece = board->squares[SquareFrom64[sq_64]];
+        if (piece != Empty) board->occupied[piece_colour(piece)] |= uint64_t{1} << sq_64;
+    }
+}
+
 void board_init_list(board_t* board) {
     for (int sq = 0; sq < SquareNb; sq++) board->list_index[sq] = -1;
     board->total_pieces = 0;
@@ -165,6 +173,7 @@ void board_init_list(board_t* board) {
         init_pawns(board, colour);
     }
     init_castling(board);
+    init_occupied(board);
 
     board->pst_opening = board_opening(board);
     board->pst_endgame = board_endgame(board);

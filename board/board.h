@@ -50,6 +50,9 @@ struct board_t {
     uint64_t key;
     uint64_t pawn_key;
     uint64_t material_key;
+    // The squares each side's men stand on, one bit per 64-square index:
+    // the first man along a line is found without walking to it.
+    uint64_t occupied[ColourNb];
     castle_rule_t castle_rule[CastleNb];
     // Per square, the rights that survive a move from or to it.
     uint8_t castle_mask[SquareNb];

@@ -35,6 +35,13 @@ struct exchange_t {
     int screen_size;
     int screen_blocker[2 * 16];
     int screen_slider[2 * 16];
+    // The squares the move itself leaves (the mover's, en passant the
+    // captured pawn's; NoSquare in a crowded position), and the sliders
+    // behind them that the builders met.
+    int mover;
+    int captured_pawn;
+    int behind_mover;
+    int behind_pawn;
 };
 
 // Ordered by piece code, largest first, so the last entry is the least
@@ -80,6 +87,8 @@ int screened_by(const exchange_t* ex, int square) {
 // blocked on the way go to the screens, with the man that blocks them.
 void exchange_build(exchange_t* ex, const board_t* board, int colour) {
     const int to = ex->to;
+    const uint64_t men = board->occupied[White] | board->occupied[Black];
+    const int to_64 = SquareTo64[to];
     for (const int* ptr = board->piece_list[colour]; *ptr != NoSquare; ptr++) {
         const int from = *ptr;
         const int piece = board->squares[from];
@@ -90,15 +99,20 @@ void exchange_build(exchange_t* ex, const board_t* board, int colour) {
             alist_add(&ex->alists[colour], attacker_make(piece, from));
             continue;
         }
-        const int step = delta_inc_line(to - from);
-        int sq = from + step;
-        while (sq != to && board->squares[sq] == Empty) sq += step;
-        if (sq == to) {
+        // The men between the slider and the square; the one that blocks
+        // it is the nearest to the slider.
+        const int dir = IncDir[IncBias + delta_inc_line(to - from)];
+        const uint64_t between =
+            (LineRay[SquareTo64[from]][dir] ^ LineRay[to_64][dir]) & men & ~(uint64_t{1} << to_64);
+        if (between == 0) {
             alist_add(&ex->alists[colour], attacker_make(piece, from));
         } else {
-            ex->screen_blocker[ex->screen_size] = sq;
+            const int blocker = SquareFrom64[line_first(between, dir)];
+            ex->screen_blocker[ex->screen_size] = blocker;
             ex->screen_slider[ex->screen_size] = attacker_make(piece, from);
             ex->screen_size++;
+            if (blocker == ex->mover) ex->behind_mover = attacker_make(piece, from);
+            if (blocker == ex->captured_pawn) ex->behind_pawn = attacker_make(piece, from);
         }
     }
     const int inc = PawnMoveInc[colour];
@@ -130,22 +144,15 @@ int slider_behind(const board_t* board, int from, int to) {
 }
 
 // Lists the sliders that the move itself uncovers, behind the mover and,
-// en passant, behind the captured pawn, among the screens noted since the
-// last look (`*seen` counts those looked at). They join before every
-// man of the lists, so added after them they still go first among their
-// equals. In a crowded position a list could be full, and which men it
-// keeps depends on when each came: there the lines are walked before the
-// lists are built instead.
-void add_uncovered(exchange_t* ex, int from, int captured_pawn, int* seen) {
-    int behind_mover = 0;
-    int behind_pawn = 0;
-    for (int i = *seen; i < ex->screen_size; i++) {
-        if (ex->screen_blocker[i] == from) behind_mover = ex->screen_slider[i];
-        if (ex->screen_blocker[i] == captured_pawn) behind_pawn = ex->screen_slider[i];
-    }
-    *seen = ex->screen_size;
-    if (behind_pawn != 0) add_attacker(ex, behind_pawn, true);
-    if (behind_mover != 0) add_attacker(ex, behind_mover, true);
+// en passant, behind the captured pawn, as the last builder met them. They
+// join before every man of the lists, so added after them they still go
+// first among their equals. In a crowded position a list could be full,
+// and which men it keeps depends on when each came: there the lines are
+// walked before the lists are built instead.
+void add_uncovered(exchange_t* ex) {
+    if (ex->behind_pawn != 0) add_attacker(ex, ex->behind_pawn, true);
+    if (ex->behind_mover != 0) add_attacker(ex, ex->behind_mover, true);
+    ex->behind_pawn = ex->behind_mover = 0;
 }
 
 // What a man taking on `to` is worth there: a pawn arriving on the last
@@ -213,7 +220,9 @@ int see_move(int move, const board_t* board) {
     // With at most eleven pieces a side, a list holds everything the
     // move uncovers and its builder finds.
     const bool crowded = board->piece_count[White] > 11 || board->piece_count[Black] > 11;
-    int seen = 0;
+    ex.mover = crowded ? NoSquare : from;
+    ex.captured_pawn = crowded ? NoSquare : captured_pawn;
+    ex.behind_mover = ex.behind_pawn = 0;
     if (crowded) {
         const int slider = slider_behind(board, from, to);
         if (slider != 0) add_attacker(&ex, slider);
@@ -223,10 +232,10 @@ int see_move(int move, const board_t* board) {
     }
 
     exchange_build(&ex, board, opp);
-    if (!crowded) add_uncovered(&ex, from, captured_pawn, &seen);
+    add_uncovered(&ex);
     if (ex.alists[opp].size == 0) return value;
     exchange_build(&ex, board, me);
-    if (!crowded) add_uncovered(&ex, from, captured_pawn, &seen);
+    add_uncovered(&ex);
     alist_remove(&ex.alists[me], from);
 
     const int taker = alist_pop(&ex.alists[opp]);

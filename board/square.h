@@ -1,6 +1,8 @@
 // Squares of the 16x16 mailbox and the compact 64-square index.
 #pragma once
 
+#include <cstdint>
+
 constexpr int SquareNb = 256;
 constexpr int NoSquare = 0;
 
@@ -25,6 +27,9 @@ constexpr int PromoteRank[2] = {0xB0, 0x40};
 extern const int SquareFrom64[64];
 extern int SquareTo64[SquareNb];
 extern int SquareIsPromote[SquareNb];
+
+// The square's bit in a set of squares indexed by their 64-square index.
+inline uint64_t square_bit(int square) { return uint64_t{1} << SquareTo64[square]; }
 
 constexpr int square_file(int square) { return square & 0xF; }
 constexpr int square_rank(int square) { return square >> 4; }

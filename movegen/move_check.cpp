@@ -3,7 +3,9 @@
 
 #include "move_check.h"
 
+#include <bit>
 #include <initializer_list>
+#include <iterator>
 
 #include "board/attack.h"
 #include "board/move.h"
@@ -78,33 +80,67 @@ void add_discovered_checks(list_t* list, const board_t* board, int from) {
     }
 }
 
-// The quiet moves of one man that give check, along the steps of its
-// direction table in order. The table is a template argument so that the
-// steps are unrolled with their increments built in.
-template <bool Slider, int N>
-void add_checks_along(list_t* list, const board_t* board, int from, int king,
-                      const int (&incs)[N]) {
-    const int piece = board->squares[from];
+// The empty squares from which a man would check the enemy king: per kind
+// of line (bishop's, rook's), those along it with nothing in between, and
+// the knight's jumps. The mover still stands where it is, as in a test of
+// the line on the board.
+struct check_squares_t {
+    uint64_t lines[2];
+    uint64_t jumps;
+};
+
+// The squares along line `dir` from a square up to the first of `men`,
+// that man's square included.
+uint64_t line_reach(int square_64, int dir, uint64_t men) {
+    const uint64_t line = LineRay[square_64][dir];
+    return line & ~LineRay[line_first(line & men, dir)][dir];
+}
+
+check_squares_t check_squares(const board_t* board, int king) {
+    const uint64_t men = board->occupied[White] | board->occupied[Black];
+    const int king_64 = SquareTo64[king];
+    check_squares_t squares = {{0, 0}, KnightReach[king_64] & ~men};
+    for (int dir = 0; dir < 8; dir++) {
+        const int kind = (inc_mask(QueenInc[dir]) & BishopBit) != 0 ? 0 : 1;
+        squares.lines[kind] |= line_reach(king_64, dir, men) & ~men;
+    }
+    return squares;
+}
+
+// The quiet moves of one slider that give check, along the steps of its
+// direction table in order and nearest first along each: the empty squares
+// it reaches that are checking squares of its kind.
+template <const auto& Incs>
+void add_slider_checks(list_t* list, const board_t* board, int from, uint64_t checks) {
+    const uint64_t men = board->occupied[White] | board->occupied[Black];
+    const int from_64 = SquareTo64[from];
+    constexpr int Steps = static_cast<int>(std::size(Incs)) - 1;
 #pragma GCC unroll 8
-    for (int dir = 0; dir < N - 1; dir++) {
-        const int inc = incs[dir];
-        for (int to = from + inc; board->squares[to] == Empty; to += inc) {
-            if (pseudo_attack(piece, king - to) && (!Slider || line_is_empty(board, to, king))) {
-                list_add(list, move_make(from, to));
-            }
-            if (!Slider) break;
+    for (int i = 0; i < Steps; i++) {
+        const int dir = inc_dir(Incs[i]);
+        uint64_t hits = line_reach(from_64, dir, men) & ~men & checks;
+        for (; hits != 0; hits &= ~(uint64_t{1} << line_first(hits, dir))) {
+            list_add(list, from_64 << 6 | line_first(hits, dir));
         }
     }
 }
 
-// A piece (never the king) giving check itself.
-void add_direct_piece_checks(list_t* list, const board_t* board, int from) {
-    const int king = king_square(board, colour_opp(board->side_to_move));
+// A piece (never the king) giving check itself. A knight's steps go up the
+// square index in table order, so its checks come in that order bit by bit.
+void add_direct_piece_checks(list_t* list, const board_t* board, int from,
+                             const check_squares_t* checks) {
     switch (piece_kind(board->squares[from])) {
-        case KnightBit: add_checks_along<false>(list, board, from, king, KnightInc); break;
-        case BishopBit: add_checks_along<true>(list, board, from, king, BishopInc); break;
-        case RookBit: add_checks_along<true>(list, board, from, king, RookInc); break;
-        default: add_checks_along<true>(list, board, from, king, QueenInc); break;
+        case KnightBit:
+            for (uint64_t hits = KnightReach[SquareTo64[from]] & checks->jumps; hits != 0;
+                 hits &= hits - 1) {
+                list_add(list, SquareTo64[from] << 6 | std::countr_zero(hits));
+            }
+            break;
+        case BishopBit: add_slider_checks<BishopInc>(list, board, from, checks->lines[0]); break;
+        case RookBit: add_slider_checks<RookInc>(list, board, from, checks->lines[1]); break;
+        default:
+            add_slider_checks<QueenInc>(list, board, from, checks->lines[0] | checks->lines[1]);
+            break;
     }
 }
 
@@ -149,8 +185,11 @@ void gen_quiet_checks(list_t* list, board_t* board) {
     for (int i = 0; i < count; i++) add_discovered_checks(list, board, candidates[i]);
 
     const int me = board->side_to_move;
+    const check_squares_t checks = check_squares(board, king_square(board, colour_opp(me)));
     for (const int* ptr = &board->piece_list[me][1]; *ptr != NoSquare; ptr++) {
-        if (!is_candidate(candidates, count, *ptr)) add_direct_piece_checks(list, board, *ptr);
+        if (!is_candidate(candidates, count, *ptr)) {
+            add_direct_piece_checks(list, board, *ptr, &checks);
+        }
     }
     add_pawn_push_checks(list, board);
     add_castle_checks(list, board);

@@ -25,6 +25,7 @@ static void square_clear(board_t* board, int square, int piece, bool update) {
     const int index = board->list_index[square];
     board->squares[square] = Empty;
     board->list_index[square] = -1;
+    board->occupied[colour] ^= square_bit(square);
 
     int* list = man_list(board, piece, colour);
     int* count = man_count(board, piece, colour);
@@ -55,6 +56,7 @@ static void square_clear(board_t* board, int square, int piece, bool update) {
 static void square_add(board_t* board, int square, int piece, int index, bool update) {
     const int colour = piece_colour(piece);
     board->squares[square] = piece;
+    board->occupied[colour] |= square_bit(square);
 
     int* list = man_list(board, piece, colour);
     int* count = man_count(board, piece, colour);
@@ -103,6 +105,7 @@ static void square_move(board_t* board, int from, int to, int piece, bool update
     man_list(board, piece, colour)[index] = to;
     board->list_index[to] = index;
     board->list_index[from] = -1;
+    board->occupied[colour] ^= square_bit(from) | square_bit(to);
 
     if (piece_is_pawn(piece)) {
         board->pawn_file_bits[colour][square_file(from)] ^= pawn_bit(from, colour);
@@ -130,6 +133,8 @@ static void castle_move(board_t* board, int king_from, int king_to, int rook_fro
     board->list_index[king_to] = 0;
     board->piece_list[colour][rook_index] = rook_to;
     board->list_index[rook_to] = rook_index;
+    board->occupied[colour] &= ~(square_bit(king_from) | square_bit(rook_from));
+    board->occupied[colour] |= square_bit(king_to) | square_bit(rook_to);
     if (update) {
         update_move(board, king_from, king_to, king);
         update_move(board, rook_from, rook_to, rook);

@@ -3,6 +3,9 @@
 
 #include "move_gen.h"
 
+#include <bit>
+#include <iterator>
+
 #include "board/attack.h"
 #include "board/move.h"
 #include "move_evasion.h"
@@ -27,22 +30,22 @@ void add_pawn_move(list_t* list, int from, int to) {
 enum gen_kind_t { GenAll, GenCaptures, GenQuiets };
 
 // The moves of one man along the steps of its direction table, in table
-// order (the table's closing 0 is not a step). Kind, the man's reach and
+// order (the table's closing 0 is not a step): all of them or the quiet
+// ones; add_man_captures gives the captures. Kind, the man's reach and
 // the steps are known when this is compiled, so the steps are built into
 // the code and only the squares are read.
 template <gen_kind_t Kind, bool Slider, int N>
 static void add_man_moves(list_t* list, const board_t* board, int from, int opp_bit,
                           const int (&incs)[N]) {
+    static_assert(Kind != GenCaptures);
 #pragma GCC unroll 8
     for (int dir = 0; dir < N - 1; dir++) {
         const int inc = incs[dir];
         int to = from + inc;
         if constexpr (Slider) {
-            for (; board->squares[to] == Empty; to += inc) {
-                if constexpr (Kind != GenCaptures) list_add(list, move_make(from, to));
-            }
+            for (; board->squares[to] == Empty; to += inc) list_add(list, move_make(from, to));
         } else if (board->squares[to] == Empty) {
-            if constexpr (Kind != GenCaptures) list_add(list, move_make(from, to));
+            list_add(list, move_make(from, to));
             continue;
         }
         if constexpr (Kind != GenQuiets) {
@@ -51,10 +54,52 @@ static void add_man_moves(list_t* list, const board_t* board, int from, int opp_
     }
 }
 
+// Whether a direction table's steps grow: those of a king or a knight then
+// go up the 64-square index in table order too.
+template <int N> constexpr bool steps_ascend(const int (&incs)[N]) {
+    for (int i = 1; i < N - 1; i++) {
+        if (incs[i] <= incs[i - 1]) return false;
+    }
+    return true;
+}
+
+// The captures of one man, in the order of add_man_moves. Most men have
+// nothing to take, which the set of squares they reach tells at once; a
+// slider's first man along each line comes from the sets of occupied
+// squares instead of a walk to it.
+template <const auto& Incs, bool Slider>
+static void add_man_captures(list_t* list, const board_t* board, int from, uint64_t reach) {
+    const int opp = colour_opp(board->side_to_move);
+    const uint64_t targets = board->occupied[opp];
+    if ((reach & targets) == 0) return;
+    const int from_64 = SquareTo64[from];
+    if constexpr (!Slider) {
+        // The men it takes come in table order bit by bit.
+        static_assert(steps_ascend(Incs));
+        for (uint64_t taken = reach & targets; taken != 0; taken &= taken - 1) {
+            list_add(list, from_64 << 6 | std::countr_zero(taken));
+        }
+    } else {
+        const uint64_t men = board->occupied[White] | board->occupied[Black];
+        constexpr int Steps = static_cast<int>(std::size(Incs)) - 1;
+#pragma GCC unroll 8
+        for (int i = 0; i < Steps; i++) {
+            const int dir = inc_dir(Incs[i]);
+            const uint64_t on_line = LineRay[from_64][dir] & men;
+            const int first = line_first(on_line, dir);
+            if (((on_line & targets) >> first & 1) != 0) list_add(list, from_64 << 6 | first);
+        }
+    }
+}
+
 template <gen_kind_t Kind> static void add_king_moves(list_t* list, const board_t* board) {
     const int me = board->side_to_move;
-    add_man_moves<Kind, false>(list, board, king_square(board, me), colour_bit(colour_opp(me)),
-                               KingInc);
+    const int king = king_square(board, me);
+    if constexpr (Kind == GenCaptures) {
+        add_man_captures<KingInc, false>(list, board, king, KingReach[SquareTo64[king]]);
+    } else {
+        add_man_moves<Kind, false>(list, board, king, colour_bit(colour_opp(me)), KingInc);
+    }
 }
 
 // Moves of the pieces after the king, in list order and direction order.
@@ -68,14 +113,31 @@ template <gen_kind_t Kind> static void add_other_piece_moves(list_t* list, const
     // The list ends with NoSquare, an off-board square: no queen, rook or
     // bishop stands there, but its marker shares the knight's bit, so the
     // knights' run looks for the end itself.
-    for (; run_of(QueenFlags); ptr++)
-        add_man_moves<Kind, true>(list, board, *ptr, opp_bit, QueenInc);
-    for (; run_of(RookBit); ptr++) add_man_moves<Kind, true>(list, board, *ptr, opp_bit, RookInc);
-    for (; run_of(BishopBit); ptr++)
-        add_man_moves<Kind, true>(list, board, *ptr, opp_bit, BishopInc);
-    for (; *ptr != NoSquare; ptr++) {
-        assert(run_of(KnightBit));
-        add_man_moves<Kind, false>(list, board, *ptr, opp_bit, KnightInc);
+    if constexpr (Kind == GenCaptures) {
+        auto reach = [&](const uint64_t* table) { return table[SquareTo64[*ptr]]; };
+        for (; run_of(QueenFlags); ptr++) {
+            const uint64_t lines = reach(BishopReach) | reach(RookReach);
+            add_man_captures<QueenInc, true>(list, board, *ptr, lines);
+        }
+        for (; run_of(RookBit); ptr++)
+            add_man_captures<RookInc, true>(list, board, *ptr, reach(RookReach));
+        for (; run_of(BishopBit); ptr++)
+            add_man_captures<BishopInc, true>(list, board, *ptr, reach(BishopReach));
+        for (; *ptr != NoSquare; ptr++) {
+            assert(run_of(KnightBit));
+            add_man_captures<KnightInc, false>(list, board, *ptr, reach(KnightReach));
+        }
+    } else {
+        for (; run_of(QueenFlags); ptr++)
+            add_man_moves<Kind, true>(list, board, *ptr, opp_bit, QueenInc);
+        for (; run_of(RookBit); ptr++)
+            add_man_moves<Kind, true>(list, board, *ptr, opp_bit, RookInc);
+        for (; run_of(BishopBit); ptr++)
+            add_man_moves<Kind, true>(list, board, *ptr, opp_bit, BishopInc);
+        for (; *ptr != NoSquare; ptr++) {
+            assert(run_of(KnightBit));
+            add_man_moves<Kind, false>(list, board, *ptr, opp_bit, KnightInc);
+        }
     }
 }
 
@@ -110,6 +172,8 @@ template <gen_kind_t Kind> static void add_pawn_moves_all(list_t* list, const bo
             if ((board->squares[to - 1] & opp_bit) != 0) add_pawn_move(list, from, to - 1);
             if ((board->squares[to + 1] & opp_bit) != 0) add_pawn_move(list, from, to + 1);
         }
+        // Few pawns stand on the seventh rank, whatever is in front of them.
+        if (Kind == GenCaptures && rank != Rank7) continue;
         if (board->squares[to] != Empty) continue;
         if (rank == Rank7) {
             // Pushes onto the last rank are promotions: tactical moves.

@@ -231,6 +231,7 @@ std::string derived_diff(const board_t& board) {
         const std::string side = c == White ? "white " : "black ";
         if (d("piece_count", fresh.piece_count[c], board.piece_count[c], -1, c) ||
             d("pawn_count", fresh.pawn_count[c], board.pawn_count[c], -1, c) ||
+            d("occupied", fresh.occupied[c], board.occupied[c], -1, c) ||
             d("piece_list terminator", NoSquare,
               board.piece_list[c][bounded(board.piece_count[c], 32)], -1, c) ||
             d("pawn_list terminator", NoSquare,
@@ -1306,6 +1307,55 @@ TEST(QuietChecks, ExactlyTheQuietMovesThatGiveCheck) {
     for (const std::string& fen : positions().quiet) {
         if (!expect_exact_quiet_checks(fen, saved.get())) return;
     }
+}
+
+// Whether the man on `square` stands alone between one of its side's
+// sliders and the enemy king: its moves are listed as discovered checks.
+bool uncovers_check(const board_t* board, int square) {
+    const int me = board->side_to_move;
+    const int king = king_square(board, colour_opp(me));
+    const int step = delta_inc_line(king - square);
+    if (step == 0 || !line_is_empty(board, square, king)) return false;
+    int sq = square - step;
+    while (board->squares[sq] == Empty) sq -= step;
+    const int piece = board->squares[sq];
+    return piece_is_colour(piece, me) && (piece & inc_mask(step)) != 0;
+}
+
+// The checks a knight, bishop, rook or queen gives itself come in the order
+// of the quiet generator (men in list order, steps in table order, nearest
+// square first), found by the plain test of each square's line to the king.
+TEST(QuietChecks, DirectChecksOfPiecesInGenerationOrder) {
+    std::vector<std::string> fens = positions().quiet;
+    for (const std::string& fen : random_positions(4000, 31)) fens.push_back(fen);
+    int compared = 0;
+    for (const std::string& fen : fens) {
+        auto board = board_load(fen);
+        if (board_is_check(board.get())) continue;
+        const int king = king_square(board.get(), colour_opp(board->side_to_move));
+        auto direct = [&](int move) {
+            const int piece = board->squares[move_from(move)];
+            return !piece_is_pawn(piece) && !piece_is_king(piece) && !move_is_castle(move) &&
+                   !uncovers_check(board.get(), move_from(move));
+        };
+        list_t checks, quiets;
+        gen_quiet_checks(&checks, board.get());
+        gen_quiet_moves(&quiets, board.get());
+        std::vector<int> expected, listed;
+        for (int move : moves_of(quiets)) {
+            const int to = move_to(move);
+            if (direct(move) && pseudo_attack(board->squares[move_from(move)], king - to) &&
+                line_is_empty(board.get(), to, king)) {
+                expected.push_back(move);
+            }
+        }
+        for (int move : moves_of(checks)) {
+            if (direct(move)) listed.push_back(move);
+        }
+        ASSERT_EQ(texts(listed), texts(expected)) << fen;
+        compared += static_cast<int>(expected.size());
+    }
+    EXPECT_GT(compared, 1000);
 }
 
 TEST(CheckDetection, EdgeCases) {
