@@ -350,14 +350,15 @@ struct move_search_t {
 };
 
 // Searches the child the move has made on the board, with a window and
-// depth of this node, and returns its value for this node. The move is
-// recorded as the child's previous move before every search of it: an
-// earlier search of the same child has overwritten it.
+// depth of this node, and returns its value for this node. The child's ply
+// learns how it was reached before every search of it: a search of an
+// earlier move has overwritten it.
 int search_child(const move_search_t* s, int alpha, int beta, int depth, int node_type) {
-    s->worker->current.last_move = s->move;
+    search_ply_t* ply = &s->worker->current.stack[s->height];
+    ply->move = s->move;
+    ply->capture_extended = s->capture_extended;
     trans_prefetch(Trans, s->board->key);
-    return -full_search(s->board, -beta, -alpha, depth, s->height, s->pv, node_type,
-                        s->capture_extended, s->worker);
+    return -full_search(s->board, -beta, -alpha, depth, s->height, s->pv, node_type, s->worker);
 }
 
 // A root move whose scout beats the best so far may become the best move:
@@ -578,8 +579,8 @@ struct node_t {
 };
 
 void start_node(node_t* node, board_t* board, int alpha, int beta, int depth, int height,
-                uint16_t pv[], int node_type, bool capture_extended, int trans_move,
-                worker_t* worker) {
+                uint16_t pv[], int node_type, int trans_move, worker_t* worker) {
+    const search_ply_t* ply = &worker->current.stack[height];
     node->board = board;
     node->alpha = alpha;
     node->beta = beta;
@@ -587,8 +588,8 @@ void start_node(node_t* node, board_t* board, int alpha, int beta, int depth, in
     node->height = height;
     node->node_type = node_type;
     node->pv_node = node_type == NodePV;
-    node->capture_extended = capture_extended;
-    node->prev = worker->current.last_move;
+    node->capture_extended = ply->capture_extended;
+    node->prev = ply->move;
     node->trans_move = trans_move;
     attack_set(&node->attack, board);
     node->in_check = attack_is_check(&node->attack);
@@ -661,17 +662,18 @@ bool razoring_prunes(const node_t* node, int* value) {
 }
 
 // Internal iterative deepening: a PV node without a table move searches
-// itself at half depth to find a move to search first.
+// itself at half depth to find a move to search first. Both shallow
+// searches start from this node's ply: the move that led here is their
+// previous move, but they search as if it had not taken the capture
+// extension (the node itself has already read that it did).
 void deepen_for_first_move(node_t* node) {
     const int half = node->depth / 2;
+    node->worker->current.stack[node->height].capture_extended = false;
     const int value = full_search(node->board, node->alpha, node->beta, half, node->height,
-                                  node->child_pv, NodePV, false, node->worker);
+                                  node->child_pv, NodePV, node->worker);
     if (value <= node->alpha) {
-        // Both shallow searches start from this node: the move that led
-        // here is the previous move for each of them.
-        node->worker->current.last_move = node->prev;
         full_search(node->board, -ValueMate, node->beta, half, node->height, node->child_pv, NodePV,
-                    false, node->worker);
+                    node->worker);
     }
     node->trans_move = node->child_pv[0];
 }
@@ -936,7 +938,9 @@ void search_full_init(list_t* list, board_t* board, worker_t* worker) {
 
     list_note(list);
     list_sort(list);
-    current->last_move = NoMove;
+    // Every ply as if reached by no move: the root's children find theirs
+    // written, a search started below the root (as the tests do) finds none.
+    for (search_ply_t& ply : current->stack) ply = {NoMove, false};
     const probe_t p = probe(board);
     note_moves(list, board, 0, p.move, &worker->sort);
     list_sort(list);
@@ -1019,7 +1023,7 @@ int search_full_first_root_move(const worker_t* worker) {
 // search for a first move (internal deepening), then the move loop with
 // its pruning decisions, reductions and re-search ladder, and the result.
 int full_search(board_t* board, int alpha, int beta, int depth, int height, uint16_t pv[],
-                int node_type, bool capture_extended, worker_t* worker) {
+                int node_type, worker_t* worker) {
     assert(depth_is_ok(depth));
     if (depth < 1) return enter_quiescence(board, alpha, beta, height, pv, node_type, worker);
 
@@ -1036,8 +1040,7 @@ int full_search(board_t* board, int alpha, int beta, int depth, int height, uint
     if (height > HeightMax - 2) return eval(board, alpha, beta, &worker->eval);
 
     node_t node;
-    start_node(&node, board, alpha, beta, depth, height, pv, node_type, capture_extended, p.move,
-               worker);
+    start_node(&node, board, alpha, beta, depth, height, pv, node_type, p.move, worker);
     if (null_move_prunes(&node, &p, &value) || razoring_prunes(&node, &value)) return value;
     if (node.pv_node && depth >= DeepenDepthMin && node.trans_move == NoMove) {
         deepen_for_first_move(&node);
