@@ -137,46 +137,109 @@ bool move_is_endgame_capture(int move, const board_t* board) {
     return w + b == 3 || (w == 3 && b == 2) || (w == 2 && b == 3);
 }
 
+// What a step that may end a node (or leave a move out) found: whether it
+// does, and the value the node (or the move) then stands for.
+struct step_result_t {
+    bool decided;
+    int value;
+};
+
+constexpr step_result_t Undecided = {false, 0};
+
+step_result_t decided(int value) { return {true, value}; }
+
+struct probe_t {
+    bool found;
+    int move;
+    int depth;
+    int bound;
+    int value;
+};
+
+probe_t probe(const board_t* board) {
+    probe_t p = {false, NoMove, 0, 0, 0};
+    p.found = trans_retrieve(Trans, board->key, &p.move, &p.depth, &p.bound, &p.value);
+    if (!p.found) p.move = NoMove;
+    return p;
+}
+
+// A tablebase bound that did not decide a PV node: the node searches only
+// beyond it, for a mate behind a win or a faster mate behind a loss.
+struct tablebase_kept_t {
+    bool kept;
+    int value;
+    tablebase_bound_t bound;
+};
+
+// One node of either search, made at its head from the call: what its
+// steps share.
+struct node_t {
+    board_t* board;
+    int alpha; // the window as the head leaves it: the node's result is judged by it
+    int beta;
+    int depth;
+    int height;
+    uint16_t* pv;
+    worker_t* worker;
+    // The full-width search's:
+    int node_type; // a cut node turns into an all node after its first move
+    bool pv_node;
+    bool capture_extended; // the move that led here took the capture extension
+    int prev;              // the move that led here
+    probe_t trans;         // what the table holds for the node
+    tablebase_kept_t tablebase;
+    int trans_move; // the move searched first
+    // Both, once past the table:
+    attack_t attack;
+    bool in_check;
+    uint16_t child_pv[PvSize];
+};
+
+// The node's record as the call makes it; the rest is filled in by the
+// steps that need it. Nothing is cleared that a step does not read: most
+// nodes end in their first steps.
+void start_node(node_t* node, board_t* board, search_call_t call, worker_t* worker) {
+    node->board = board;
+    node->alpha = call.alpha;
+    node->beta = call.beta;
+    node->depth = call.depth;
+    node->height = call.height;
+    node->pv = call.pv;
+    node->worker = worker;
+}
+
 // Narrows the window to the mate scores still possible at this height;
-// true with *value set when the window closes.
-bool mate_distance(board_t* board, int* alpha, int* beta, int height, int* value) {
+// decided when the window closes.
+step_result_t mate_distance(node_t* node) {
+    const int height = node->height;
     int lo = height - (ValueMate - 2);
-    if (*alpha < lo && board_is_mate(board)) lo = height - ValueMate;
-    if (*alpha < lo) {
-        if (lo >= *beta) {
-            *value = lo;
-            return true;
-        }
-        *alpha = lo;
+    if (node->alpha < lo && board_is_mate(node->board)) lo = height - ValueMate;
+    if (node->alpha < lo) {
+        if (lo >= node->beta) return decided(lo);
+        node->alpha = lo;
     }
     const int hi = ValueMate - 1 - height;
-    if (*beta > hi) {
-        if (*alpha >= hi) {
-            *value = hi;
-            return true;
-        }
-        *beta = hi;
+    if (node->beta > hi) {
+        if (node->alpha >= hi) return decided(hi);
+        node->beta = hi;
     }
-    return false;
+    return Undecided;
 }
 
 // What every node does first: count itself (and maybe poll), then look for
-// a draw and narrow the window to the mates still possible. True with
-// *value set when that already decides the node.
-bool node_head(board_t* board, int* alpha, int* beta, int height, uint16_t pv[], worker_t* worker,
-               int* value) {
-    assert(board != nullptr && pv != nullptr && height_is_ok(height));
-    pv[0] = NoMove;
-    worker_count_node(worker, height);
-    if (board_is_repetition(board) || recog_draw(board, &worker->eval)) {
-        *value = ValueDraw;
-        return true;
+// a draw and narrow the window to the mates still possible.
+step_result_t node_head(node_t* node) {
+    assert(node->board != nullptr && node->pv != nullptr && height_is_ok(node->height));
+    node->pv[0] = NoMove;
+    worker_count_node(node->worker, node->height);
+    if (board_is_repetition(node->board) || recog_draw(node->board, &node->worker->eval)) {
+        return decided(ValueDraw);
     }
-    if (mate_distance(board, alpha, beta, height, value)) return true;
+    const step_result_t mate = mate_distance(node);
     // Narrowed, the window lies within the mate scores, whatever widening
     // the aspiration loop gave the root's.
-    assert(range_is_ok(*alpha, *beta));
-    return false;
+    assert(mate.decided || range_is_ok(node->alpha, node->beta));
+    return mate;
 }
 
 void search_count_root(worker_t* worker) {
@@ -252,37 +315,27 @@ int extended_depth(int move, board_t* board, int depth, bool pv_node, bool singl
     return depth - 1;
 }
 
-struct probe_t {
-    bool found;
-    int move;
-    int depth;
-    int bound;
-    int value;
-};
-
-probe_t probe(const board_t* board) {
-    probe_t p = {false, NoMove, 0, 0, 0};
-    p.found = trans_retrieve(Trans, board->key, &p.move, &p.depth, &p.bound, &p.value);
-    if (!p.found) p.move = NoMove;
-    return p;
-}
-
-// A table cut-off in a non-PV node; true with *value set when it applies.
-bool trans_cutoff(probe_t* p, int depth, int height, int alpha, int beta, int* value) {
-    if (p->depth < depth) {
+// A table cut-off in a non-PV node. An entry too shallow for the node
+// still decides it by a mate bound; the entry is left as the node reads it
+// (its value from the node's height, its bound as used), for the null
+// move's test.
+step_result_t trans_cutoff(node_t* node) {
+    probe_t* p = &node->trans;
+    if (!p->found || node->node_type == NodePV) return Undecided;
+    if (p->depth < node->depth) {
         if (p->value < -ValueEvalLimit && (p->bound & BoundUpper) != 0) {
             p->bound = BoundUpper;
         } else if (p->value > ValueEvalLimit && (p->bound & BoundLower) != 0) {
             p->bound = BoundLower;
         } else {
-            return false;
+            return Undecided;
         }
     }
-    p->value = value_from_trans(p->value, height);
-    *value = p->value;
-    if (p->bound == BoundExact) return true;
-    if ((p->bound & BoundLower) != 0 && p->value >= beta) return true;
-    return (p->bound & BoundUpper) != 0 && p->value <= alpha;
+    p->value = value_from_trans(p->value, node->height);
+    const bool cuts = p->bound == BoundExact ||
+                      ((p->bound & BoundLower) != 0 && p->value >= node->beta) ||
+                      ((p->bound & BoundUpper) != 0 && p->value <= node->alpha);
+    return cuts ? decided(p->value) : Undecided;
 }
 
 // The depth of the null move's search below a node of this depth, never
@@ -293,32 +346,23 @@ int null_depth(const search_settings_t* settings, int depth) {
     return reduced < depth ? reduced : depth;
 }
 
-bool null_move_allowed(const board_t* board, const probe_t* p, bool in_check, int depth, int alpha,
-                       int beta, worker_t* worker) {
-    const search_settings_t* settings = &worker->settings;
+bool null_move_allowed(const node_t* node) {
+    const search_settings_t* settings = &node->worker->settings;
+    const int depth = node->depth, beta = node->beta;
+    const probe_t* p = &node->trans;
     const int reduced = null_depth(settings, depth);
     if (p->move != NoMove && (p->bound & BoundUpper) != 0 && p->depth >= reduced &&
         p->value < beta) {
         return false;
     }
-    if (in_check || value_is_mate(beta)) return false;
+    if (node->in_check || value_is_mate(beta)) return false;
+    const board_t* board = node->board;
     if (board->piece_count[board->side_to_move] == 1) return false;
     if (settings->null_move_fail_high && depth > settings->null_reduction + 1 &&
-        eval(board, alpha, beta, &worker->eval) < beta) {
+        eval(board, node->alpha, beta, &node->worker->eval) < beta) {
         return false;
     }
     return true;
-}
-
-void update_cutoff_history(int move, int prev, board_t* board, const uint16_t searched[],
-                           int searched_count, int depth, worker_t* worker) {
-    if (move_is_tactical(move, board)) return;
-    if (prev != NoMove && prev != NullMove) refutation_update(move, prev, board, &worker->sort);
-    for (int i = 0; i < searched_count - 1; i++) {
-        history_bad(searched[i], board, &worker->sort);
-        bad_move(searched[i], board, depth, &worker->sort);
-    }
-    history_good(move, board, &worker->sort);
 }
 
 // The three-way combos: "Always" switches the rule on, "Never" off, and
@@ -358,7 +402,9 @@ int search_child(const move_search_t* s, int alpha, int beta, int depth, int nod
     ply->move = s->move;
     ply->capture_extended = s->capture_extended;
     trans_prefetch(Trans, s->board->key);
-    return -full_search(s->board, -beta, -alpha, depth, s->height, s->pv, node_type, s->worker);
+    const search_call_t call = {
+        .alpha = -beta, .beta = -alpha, .depth = depth, .height = s->height, .pv = s->pv};
+    return -full_search(s->board, call, node_type, s->worker);
 }
 
 // A root move whose scout beats the best so far may become the best move:
@@ -410,21 +456,13 @@ void stand_as_best(int value, int* best, uint16_t pv[]) {
 
 // ---- Tablebase probes below the root ----
 
-// A tablebase bound that did not decide a PV node: the node searches only
-// beyond it, for a mate behind a win or a faster mate behind a loss.
-struct tablebase_kept_t {
-    bool kept;
-    int value;
-    tablebase_bound_t bound;
-};
-
-void store_tablebase(const board_t* board, int value, tablebase_bound_t bound, int depth,
-                     int height, worker_t* worker) {
+void store_tablebase(const node_t* node, int value, tablebase_bound_t bound) {
     static const int Bounds[] = {BoundExact, BoundLower, BoundUpper};
+    const int depth = node->depth;
     const int stored_depth =
         depth + TablebaseDepthBonus < DepthMax ? depth + TablebaseDepthBonus : DepthMax - 1;
-    trans_store(Trans, board->key, NoMove, stored_depth, Bounds[bound],
-                value_to_trans(value, height), &worker->filled);
+    trans_store(Trans, node->board->key, NoMove, stored_depth, Bounds[bound],
+                value_to_trans(value, node->height), &node->worker->filled);
 }
 
 void count_tablebase_hit(worker_t* worker) {
@@ -433,43 +471,43 @@ void count_tablebase_hit(worker_t* worker) {
                           std::memory_order_relaxed);
 }
 
-// Probes the tables at a node; true with *value set (and stored) when what
-// they say decides it: a draw, a win at beta or a loss at alpha. At a PV
-// node a bound that does not decide it narrows the window to what lies
-// beyond it and is kept for tablebase_settle.
-bool tablebase_cutoff(const board_t* board, int* alpha, int* beta, int depth, int height,
-                      int node_type, worker_t* worker, int* value, tablebase_kept_t* kept) {
-    *kept = {};
+// Probes the tables at a node; decided (and stored) when what they say
+// decides it: a draw, a win at beta or a loss at alpha. At a PV node a
+// bound that does not decide it narrows the window to what lies beyond it
+// and is kept for tablebase_settle.
+step_result_t tablebase_cutoff(node_t* node) {
+    node->tablebase = {};
     int tb_value;
     tablebase_bound_t bound;
-    if (!tablebase_probe(board, depth, height, &tb_value, &bound)) return false;
-    count_tablebase_hit(worker);
-    if (bound == TablebaseExact || (bound == TablebaseLower && tb_value >= *beta) ||
-        (bound == TablebaseUpper && tb_value <= *alpha)) {
-        store_tablebase(board, tb_value, bound, depth, height, worker);
-        *value = tb_value;
-        return true;
+    if (!tablebase_probe(node->board, node->depth, node->height, &tb_value, &bound)) {
+        return Undecided;
     }
-    if (node_type != NodePV) return false;
-    if (bound == TablebaseLower && tb_value > *alpha) {
-        *alpha = tb_value;
-    } else if (bound == TablebaseUpper && tb_value < *beta) {
-        *beta = tb_value;
+    count_tablebase_hit(node->worker);
+    if (bound == TablebaseExact || (bound == TablebaseLower && tb_value >= node->beta) ||
+        (bound == TablebaseUpper && tb_value <= node->alpha)) {
+        store_tablebase(node, tb_value, bound);
+        return decided(tb_value);
+    }
+    if (node->node_type != NodePV) return Undecided;
+    if (bound == TablebaseLower && tb_value > node->alpha) {
+        node->alpha = tb_value;
+    } else if (bound == TablebaseUpper && tb_value < node->beta) {
+        node->beta = tb_value;
     } else {
-        return false;
+        return Undecided;
     }
-    *kept = {true, tb_value, bound};
-    return false;
+    node->tablebase = {true, tb_value, bound};
+    return Undecided;
 }
 
 // A PV node's result under a kept tablebase bound: the bound's value (then
 // stored) unless the search found something beyond it.
-int tablebase_settle(const tablebase_kept_t* kept, const board_t* board, int result, int depth,
-                     int height, worker_t* worker) {
+int tablebase_settle(const node_t* node, int result) {
+    const tablebase_kept_t* kept = &node->tablebase;
     if (!kept->kept) return result;
     const bool beyond = kept->bound == TablebaseLower ? result > kept->value : result < kept->value;
     if (beyond) return result;
-    store_tablebase(board, kept->value, kept->bound, depth, height, worker);
+    store_tablebase(node, kept->value, kept->bound);
     return kept->value;
 }
 
@@ -559,69 +597,39 @@ void settle_root_line(search_best_t* line, root_search_t search_type, int alpha,
 
 // ---- The full-width search, step by step ----
 
-// One full-width node past its head: what its steps share.
-struct node_t {
-    board_t* board;
-    int alpha; // the window as the head left it: the node's result is judged by it
-    int beta;
-    int depth;
-    int height;
-    int node_type; // a cut node turns into an all node after its first move
-    bool pv_node;
-    bool capture_extended; // the move that led here took the capture extension
-    int prev;              // the move that led here
-    int trans_move;
-    attack_t attack;
-    bool in_check;
-    uint16_t* pv;
-    uint16_t child_pv[PvSize];
-    worker_t* worker;
-};
-
-void start_node(node_t* node, board_t* board, int alpha, int beta, int depth, int height,
-                uint16_t pv[], int node_type, int trans_move, worker_t* worker) {
-    const search_ply_t* ply = &worker->current.stack[height];
-    node->board = board;
-    node->alpha = alpha;
-    node->beta = beta;
-    node->depth = depth;
-    node->height = height;
+// The full-width node's own part of the record, from its call and its
+// ply.
+void start_full_width(node_t* node, int node_type) {
+    const search_ply_t* ply = &node->worker->current.stack[node->height];
     node->node_type = node_type;
     node->pv_node = node_type == NodePV;
     node->capture_extended = ply->capture_extended;
     node->prev = ply->move;
-    node->trans_move = trans_move;
-    attack_set(&node->attack, board);
-    node->in_check = attack_is_check(&node->attack);
-    node->pv = pv;
-    node->worker = worker;
 }
 
 // Depth spent: the quiescence search takes over. Its quiet checks are
 // counted from here, one ply further below a PV node.
-int enter_quiescence(board_t* board, int alpha, int beta, int height, uint16_t pv[], int node_type,
-                     worker_t* worker) {
-    search_current_t* current = &worker->current;
+int enter_quiescence(board_t* board, search_call_t call, int node_type, worker_t* worker) {
     const int plies = worker->settings.qs_check_plies;
-    current->qs_check_depth = node_type == NodePV ? -plies : 1 - plies;
-    return full_quiescence(board, alpha, beta, 0, height, pv, worker);
+    worker->current.qs_check_depth = node_type == NodePV ? -plies : 1 - plies;
+    call.depth = 0;
+    return full_quiescence(board, call, worker);
 }
 
 // Null-move pruning: when the opponent, given a free move, still cannot
-// keep a reduced search below beta, the node fails high. True with *value
-// set (and stored) when it does.
-bool null_move_prunes(node_t* node, const probe_t* p, int* value) {
+// keep a reduced search below beta, the node fails high: decided (and
+// stored) when it does.
+step_result_t null_move_prunes(node_t* node) {
     const int depth = node->depth, beta = node->beta;
     const search_settings_t* settings = &node->worker->settings;
-    if (!settings->null_move || node->node_type == NodePV || depth < NullDepthMin) return false;
+    if (!settings->null_move || node->node_type == NodePV || depth < NullDepthMin) {
+        return Undecided;
+    }
     // The child's cluster, asked for before the tests (one may evaluate):
     // the null move changes the key by the turn, and by an en-passant
     // square it clears, which a prefetch may ignore.
     trans_prefetch(Trans, node->board->key ^ Random64[RandomTurn]);
-    if (!null_move_allowed(node->board, p, node->in_check, depth, node->alpha, beta,
-                           node->worker)) {
-        return false;
-    }
+    if (!null_move_allowed(node)) return Undecided;
     const move_search_t s = {.board = node->board,
                              .move = NoMove,
                              .alpha = beta - 1,
@@ -639,26 +647,33 @@ bool null_move_prunes(node_t* node, const probe_t* p, int* value) {
     move_do_null(node->board, &undo);
     const int null_value = search_child(&s, s.alpha, s.beta, s.depth, s.node_type);
     move_undo_null(node->board, &undo);
-    if (null_value < beta) return false;
-    *value = null_value > ValueEvalLimit ? ValueEvalLimit : null_value;
-    trans_store(Trans, node->board->key, NoMove, depth, bound_of(*value, node->alpha, beta),
-                value_to_trans(*value, node->height), &node->worker->filled);
-    return true;
+    if (null_value < beta) return Undecided;
+    const int value = null_value > ValueEvalLimit ? ValueEvalLimit : null_value;
+    trans_store(Trans, node->board->key, NoMove, depth, bound_of(value, node->alpha, beta),
+                value_to_trans(value, node->height), &node->worker->filled);
+    return decided(value);
 }
 
 // Razoring: a shallow node off the principal variation whose static value
-// lies far below beta fails low when the captures do not lift it either.
-// True with *value set when it does.
-bool razoring_prunes(const node_t* node, int* value) {
+// lies far below beta fails low when the captures do not lift it either:
+// decided when it does. The quiescence search takes the check depth the
+// thread last entered it with, wherever that was.
+step_result_t razoring_prunes(const node_t* node) {
     if (node->node_type == NodePV || node->in_check || node->trans_move != NoMove ||
         node->depth > RazorDepthMax) {
-        return false;
+        return Undecided;
     }
     const int threshold = node->beta - RazorMarginPerPly * node->depth - RazorMargin;
-    if (eval(node->board, threshold - 1, threshold, &node->worker->eval) >= threshold) return false;
-    *value = full_quiescence(node->board, threshold - 1, threshold, 0, node->height, node->pv,
-                             node->worker);
-    return *value < threshold;
+    if (eval(node->board, threshold - 1, threshold, &node->worker->eval) >= threshold) {
+        return Undecided;
+    }
+    const search_call_t call = {.alpha = threshold - 1,
+                                .beta = threshold,
+                                .depth = 0,
+                                .height = node->height,
+                                .pv = node->pv};
+    const int value = full_quiescence(node->board, call, node->worker);
+    return value < threshold ? decided(value) : Undecided;
 }
 
 // Internal iterative deepening: a PV node without a table move searches
@@ -669,11 +684,14 @@ bool razoring_prunes(const node_t* node, int* value) {
 void deepen_for_first_move(node_t* node) {
     const int half = node->depth / 2;
     node->worker->current.stack[node->height].capture_extended = false;
-    const int value = full_search(node->board, node->alpha, node->beta, half, node->height,
-                                  node->child_pv, NodePV, node->worker);
-    if (value <= node->alpha) {
-        full_search(node->board, -ValueMate, node->beta, half, node->height, node->child_pv, NodePV,
-                    node->worker);
+    search_call_t call = {.alpha = node->alpha,
+                          .beta = node->beta,
+                          .depth = half,
+                          .height = node->height,
+                          .pv = node->child_pv};
+    if (full_search(node->board, call, NodePV, node->worker) <= node->alpha) {
+        call.alpha = -ValueMate;
+        full_search(node->board, call, NodePV, node->worker);
     }
     node->trans_move = node->child_pv[0];
 }
@@ -710,6 +728,20 @@ void start_moves(move_loop_t* loop, const node_t* node) {
     loop->futility_value = 0;
     loop->tactical_reducible = false;
     loop->pruned = false;
+}
+
+void update_cutoff_history(const node_t* node, const move_loop_t* loop, int move) {
+    board_t* board = node->board;
+    if (move_is_tactical(move, board)) return;
+    sort_tables_t* tables = &node->worker->sort;
+    if (node->prev != NoMove && node->prev != NullMove) {
+        refutation_update(move, node->prev, board, tables);
+    }
+    for (int i = 0; i < loop->searched_count - 1; i++) {
+        history_bad(loop->searched[i], board, tables);
+        bad_move(loop->searched[i], board, node->depth, tables);
+    }
+    history_good(move, board, tables);
 }
 
 // What the pruning rules ask of a move.
@@ -828,8 +860,7 @@ bool beta_cutoff(const node_t* node, move_loop_t* loop, int move, int value) {
         return false;
     }
     good_move(move, node->board, node->depth, node->height, &node->worker->sort);
-    update_cutoff_history(move, node->prev, node->board, loop->searched, loop->searched_count,
-                          node->depth, node->worker);
+    update_cutoff_history(node, loop, move);
     trans_store(Trans, node->board->key, move, node->depth, BoundLower,
                 value_to_trans(value, node->height), &node->worker->filled);
     return true;
@@ -1022,36 +1053,41 @@ int search_full_first_root_move(const worker_t* worker) {
 // table, the pruning decisions before any move (null move, razoring), the
 // search for a first move (internal deepening), then the move loop with
 // its pruning decisions, reductions and re-search ladder, and the result.
-int full_search(board_t* board, int alpha, int beta, int depth, int height, uint16_t pv[],
-                int node_type, worker_t* worker) {
-    assert(depth_is_ok(depth));
-    if (depth < 1) return enter_quiescence(board, alpha, beta, height, pv, node_type, worker);
-
-    int value;
-    if (node_head(board, &alpha, &beta, height, pv, worker, &value)) return value;
-    probe_t p = probe(board);
-    if (p.found && node_type != NodePV && trans_cutoff(&p, depth, height, alpha, beta, &value)) {
-        return value;
-    }
-    tablebase_kept_t kept;
-    if (tablebase_cutoff(board, &alpha, &beta, depth, height, node_type, worker, &value, &kept)) {
-        return value;
-    }
-    if (height > HeightMax - 2) return eval(board, alpha, beta, &worker->eval);
+int full_search(board_t* board, search_call_t call, int node_type, worker_t* worker) {
+    assert(depth_is_ok(call.depth));
+    if (call.depth < 1) return enter_quiescence(board, call, node_type, worker);
 
     node_t node;
-    start_node(&node, board, alpha, beta, depth, height, pv, node_type, p.move, worker);
-    if (null_move_prunes(&node, &p, &value) || razoring_prunes(&node, &value)) return value;
-    if (node.pv_node && depth >= DeepenDepthMin && node.trans_move == NoMove) {
+    start_node(&node, board, call, worker);
+    start_full_width(&node, node_type);
+    step_result_t step = node_head(&node);
+    if (step.decided) return step.value;
+    node.trans = probe(board);
+    if ((step = trans_cutoff(&node)).decided) return step.value;
+    if ((step = tablebase_cutoff(&node)).decided) return step.value;
+    if (node.height > HeightMax - 2) return eval(board, node.alpha, node.beta, &worker->eval);
+
+    attack_set(&node.attack, board);
+    node.in_check = attack_is_check(&node.attack);
+    node.trans_move = node.trans.move;
+    if ((step = null_move_prunes(&node)).decided || (step = razoring_prunes(&node)).decided) {
+        return step.value;
+    }
+    if (node.pv_node && node.depth >= DeepenDepthMin && node.trans_move == NoMove) {
         deepen_for_first_move(&node);
     }
-    return tablebase_settle(&kept, board, search_moves(&node), depth, height, worker);
+    return tablebase_settle(&node, search_moves(&node));
 }
 
-int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, uint16_t pv[],
-                    worker_t* worker) {
+int full_quiescence(board_t* board, search_call_t call, worker_t* worker) {
+    node_t node;
+    start_node(&node, board, call, worker);
+    const step_result_t head = node_head(&node);
+    if (head.decided) return head.value;
+    const int alpha = node.alpha, beta = node.beta, height = node.height;
+    int depth = node.depth;
+    uint16_t* pv = node.pv;
     int value;
-    if (node_head(board, &alpha, &beta, height, pv, worker, &value)) return value;
 
     // The static value comes before the table: the parent asked for this
     // node's cluster only as it made the move, and the evaluation keeps the
@@ -1096,8 +1132,12 @@ int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, 
         trans_prefetch(Trans, move_do_key(board, move));
         undo_t undo;
         move_do(board, move, &undo);
-        value =
-            -full_quiescence(board, -beta, -running_alpha, depth - 1, height + 1, child_pv, worker);
+        const search_call_t child = {.alpha = -beta,
+                                     .beta = -running_alpha,
+                                     .depth = depth - 1,
+                                     .height = height + 1,
+                                     .pv = child_pv};
+        value = -full_quiescence(board, child, worker);
         move_undo(board, move, &undo);
 
         if (value > best) {
