@@ -192,6 +192,8 @@ struct node_t {
     // Both, once past the table:
     attack_t attack;
     bool in_check;
+    // The quiescence search's: quiet checks are searched down to this depth.
+    int check_depth;
     uint16_t child_pv[PvSize];
 };
 
@@ -269,31 +271,6 @@ bool corner_king_stalemated(const board_t* board) {
         }
     }
     return true;
-}
-
-// Delta pruning: can this capture still lift the score above alpha?
-bool delta_prunable(int move, board_t* board, int delta_base, int alpha, int* optimistic) {
-    const int me = board->side_to_move;
-    const int from = move_from(move);
-    const int to = move_to(move);
-    if (piece_is_pawn(board->squares[from]) && square_rank_relative(to, me) >= Rank7) {
-        return false;
-    }
-    const int captured = move_capture(move, board);
-    if (piece_is_queen(captured)) return false;
-    if (piece_is_pawn(captured)) {
-        const int capture_square = move_is_en_passant(move) ? to ^ 16 : to;
-        if (square_rank_relative(capture_square, me) <= Rank2) return false;
-    }
-    int value = delta_base;
-    if (board->squares[to] != Empty) {
-        value += ValuePiece[board->squares[to]];
-    } else if (move_is_en_passant(move)) {
-        value += ValuePawn;
-    }
-    if (move_is_promote(move)) value += ValueQueen - ValuePawn;
-    *optimistic = value;
-    return value <= alpha && !move_is_check(move, board);
 }
 
 // The extension rules shared by the root and the full-width search: the
@@ -908,38 +885,187 @@ int search_moves(node_t* node) {
     return node_result(node, &loop);
 }
 
-// ---- The quiescence search's own steps ----
+// ---- The quiescence search, step by step ----
 
-// Standing pat: out of check the side to move may stay with its static
-// value rather than capture, so the value is the best so far and may
-// raise alpha. True with *best set when that already decides the node: a
-// lone king stalemated in its corner, or a static value at beta (stored).
-bool stand_pat(board_t* board, int value, int alpha, int beta, int height, worker_t* worker,
-               int* best, int* running_alpha) {
-    if (corner_king_stalemated(board)) {
-        *best = ValueDraw;
-        return true;
-    }
-    *best = value;
-    if (value > alpha) {
-        if (value >= beta) {
-            trans_store(Trans, board->key, NoMove, 0, BoundLower, value_to_trans(value, height),
-                        &worker->filled);
-            return true;
-        }
-        *running_alpha = value;
-    }
-    return false;
+// The quiescence node's move loop: the best so far and the window it
+// raises.
+struct quiescence_loop_t {
+    sort_t sort;
+    int best;
+    int best_move;
+    int alpha;      // raised by every move that beats it
+    bool delta;     // delta pruning applies: a null window, out of check
+    int delta_base; // the static value with the delta margin
+};
+
+int quiescence(board_t* board, search_call_t call, int check_depth, worker_t* worker);
+
+// Whether the side to move is in check, and its static value; ValueNone in
+// check, where it may not stand pat, unless the height limit leaves
+// nothing else to answer with.
+int quiescence_static_value(node_t* node) {
+    attack_set(&node->attack, node->board);
+    node->in_check = attack_is_check(&node->attack);
+    if (node->in_check && node->height <= HeightMax - 2) return ValueNone;
+    return eval(node->board, node->alpha, node->beta, &node->worker->eval);
 }
 
 // A table cut-off in the quiescence search: any stored depth will do.
-bool quiescence_cutoff(const board_t* board, int alpha, int beta, int height, int* value) {
-    const probe_t p = probe(board);
-    if (!p.found) return false;
-    *value = value_from_trans(p.value, height);
-    if (p.bound == BoundExact && *value != ValueNone) return true;
-    if (p.bound == BoundLower && *value >= beta) return true;
-    return p.bound == BoundUpper && *value <= alpha;
+step_result_t quiescence_cutoff(const node_t* node) {
+    const probe_t p = probe(node->board);
+    if (!p.found) return Undecided;
+    const int value = value_from_trans(p.value, node->height);
+    const bool cuts = (p.bound == BoundExact && value != ValueNone) ||
+                      (p.bound == BoundLower && value >= node->beta) ||
+                      (p.bound == BoundUpper && value <= node->alpha);
+    return cuts ? decided(value) : Undecided;
+}
+
+void start_quiescence_loop(quiescence_loop_t* loop, const node_t* node) {
+    loop->best = ValueNone;
+    loop->best_move = NoMove;
+    loop->alpha = node->alpha;
+}
+
+// Standing pat: out of check the side to move may stay with its static
+// value rather than capture, so the value is the best so far and may
+// raise alpha. Decided when that already decides the node: a lone king
+// stalemated in its corner, or a static value at beta (stored).
+step_result_t stand_pat(const node_t* node, int value, quiescence_loop_t* loop) {
+    if (corner_king_stalemated(node->board)) return decided(ValueDraw);
+    loop->best = value;
+    if (value > node->alpha) {
+        if (value >= node->beta) {
+            trans_store(Trans, node->board->key, NoMove, 0, BoundLower,
+                        value_to_trans(value, node->height), &node->worker->filled);
+            return decided(value);
+        }
+        loop->alpha = value;
+    }
+    return Undecided;
+}
+
+// The picker, and delta pruning's base: the static value, which the stand
+// pat has made the best so far.
+void start_quiescence_moves(quiescence_loop_t* loop, const node_t* node) {
+    const search_settings_t* settings = &node->worker->settings;
+    loop->delta = settings->delta && node->beta == node->alpha + 1 && !node->in_check;
+    loop->delta_base = loop->delta ? loop->best + settings->delta_margin : 0;
+    sort_init_qs(&loop->sort, node->board, &node->attack, node->check_depth <= node->depth);
+}
+
+// Delta pruning: a capture that cannot lift the score above alpha even
+// with the margin is left out, unless it checks, promotes on the way or
+// takes a queen or a pawn that has not yet advanced. Decided, with the
+// most the capture could bring, when it is left out.
+step_result_t delta_prunes(const node_t* node, const quiescence_loop_t* loop, int move) {
+    if (!loop->delta) return Undecided;
+    board_t* board = node->board;
+    const int me = board->side_to_move;
+    const int from = move_from(move);
+    const int to = move_to(move);
+    if (piece_is_pawn(board->squares[from]) && square_rank_relative(to, me) >= Rank7) {
+        return Undecided;
+    }
+    const int captured = move_capture(move, board);
+    if (piece_is_queen(captured)) return Undecided;
+    if (piece_is_pawn(captured)) {
+        const int capture_square = move_is_en_passant(move) ? to ^ 16 : to;
+        if (square_rank_relative(capture_square, me) <= Rank2) return Undecided;
+    }
+    int value = loop->delta_base;
+    if (board->squares[to] != Empty) {
+        value += ValuePiece[board->squares[to]];
+    } else if (move_is_en_passant(move)) {
+        value += ValuePawn;
+    }
+    if (move_is_promote(move)) value += ValueQueen - ValuePawn;
+    return value <= loop->alpha && !move_is_check(move, board) ? decided(value) : Undecided;
+}
+
+// Makes the move and searches the child one ply shallower with the same
+// quiet-check depth.
+int search_quiescence_move(node_t* node, const quiescence_loop_t* loop, int move) {
+    board_t* board = node->board;
+    trans_prefetch(Trans, move_do_key(board, move));
+    undo_t undo;
+    move_do(board, move, &undo);
+    const search_call_t child = {.alpha = -node->beta,
+                                 .beta = -loop->alpha,
+                                 .depth = node->depth - 1,
+                                 .height = node->height + 1,
+                                 .pv = node->child_pv};
+    const int value = -quiescence(board, child, node->check_depth, node->worker);
+    move_undo(board, move, &undo);
+    return value;
+}
+
+// Weighs a searched move against the best so far. True when it reaches
+// beta, which ends the move loop.
+bool quiescence_beta_cutoff(const node_t* node, quiescence_loop_t* loop, int move, int value) {
+    if (value <= loop->best) return false;
+    pv_cat(node->pv, node->child_pv, move);
+    loop->best = value;
+    if (value <= loop->alpha) return false;
+    loop->best_move = move;
+    if (value >= node->beta) return true;
+    loop->alpha = value;
+    return false;
+}
+
+// The node's value once its moves are done: mated when in check without an
+// evasion, else the best, stored with its bound.
+int quiescence_result(const node_t* node, const quiescence_loop_t* loop) {
+    if (loop->best == ValueNone) return node->height - ValueMate;
+    trans_store(Trans, node->board->key, loop->best_move, 0,
+                bound_of(loop->best, node->alpha, node->beta),
+                value_to_trans(loop->best, node->height), &node->worker->filled);
+    return loop->best;
+}
+
+// The move loop: captures and promotions (with quiet checks in the first
+// plies, every evasion in check) in the picker's order, each either left
+// out by delta pruning or searched and weighed.
+int quiescence_moves(node_t* node, quiescence_loop_t* loop) {
+    start_quiescence_moves(loop, node);
+    for (int move; (move = sort_next_qs(&loop->sort)) != NoMove;) {
+        const step_result_t delta = delta_prunes(node, loop, move);
+        if (delta.decided) {
+            stand_as_best(delta.value, &loop->best, node->pv);
+            continue;
+        }
+        const int value = search_quiescence_move(node, loop, move);
+        if (quiescence_beta_cutoff(node, loop, move, value)) break;
+    }
+    return quiescence_result(node, loop);
+}
+
+// The steps of a quiescence node: the head (draws, mate distance), the
+// static value, the table, the stand pat, then the move loop with delta
+// pruning, and the result. In check the node searches every evasion, a
+// ply deeper than it was asked so that the quiet checks below go on.
+int quiescence(board_t* board, search_call_t call, int check_depth, worker_t* worker) {
+    node_t node;
+    start_node(&node, board, call, worker);
+    node.check_depth = check_depth;
+    step_result_t step = node_head(&node);
+    if (step.decided) return step.value;
+    // The static value comes before the table: the parent asked for this
+    // node's cluster only as it made the move, and the evaluation keeps the
+    // processor busy while the cluster arrives. Nothing the evaluation does
+    // depends on the table, so the node's result is the same, and only the
+    // nodes the table cuts off evaluate in vain.
+    const int static_value = quiescence_static_value(&node);
+    if ((step = quiescence_cutoff(&node)).decided) return step.value;
+    if (node.height > HeightMax - 2) return static_value;
+    if (node.in_check) node.depth++;
+
+    quiescence_loop_t loop;
+    start_quiescence_loop(&loop, &node);
+    if (!node.in_check && (step = stand_pat(&node, static_value, &loop)).decided) {
+        return step.value;
+    }
+    return quiescence_moves(&node, &loop);
 }
 
 } // namespace
@@ -1080,81 +1206,7 @@ int full_search(board_t* board, search_call_t call, int node_type, worker_t* wor
 }
 
 int full_quiescence(board_t* board, search_call_t call, worker_t* worker) {
-    node_t node;
-    start_node(&node, board, call, worker);
-    const step_result_t head = node_head(&node);
-    if (head.decided) return head.value;
-    const int alpha = node.alpha, beta = node.beta, height = node.height;
-    int depth = node.depth;
-    uint16_t* pv = node.pv;
-    int value;
-
-    // The static value comes before the table: the parent asked for this
-    // node's cluster only as it made the move, and the evaluation keeps the
-    // processor busy while the cluster arrives. Nothing the evaluation does
-    // depends on the table, so the node's result is the same, and only the
-    // nodes the table cuts off evaluate in vain.
-    attack_t attack;
-    attack_set(&attack, board);
-    const bool in_check = attack_is_check(&attack);
-    const bool height_limit = height > HeightMax - 2;
-    const int static_value =
-        in_check && !height_limit ? ValueNone : eval(board, alpha, beta, &worker->eval);
-
-    if (quiescence_cutoff(board, alpha, beta, height, &value)) return value;
-    if (height_limit) return static_value;
-    if (in_check) depth++;
-
-    int best = ValueNone;
-    int running_alpha = alpha;
-    int delta_base = 0;
-    if (!in_check) {
-        if (stand_pat(board, static_value, alpha, beta, height, worker, &best, &running_alpha)) {
-            return best;
-        }
-        if (worker->settings.delta) delta_base = best + worker->settings.delta_margin;
-    }
-
-    sort_t sort;
-    sort_init_qs(&sort, board, &attack, worker->current.qs_check_depth <= depth);
-    const bool null_window = beta == alpha + 1;
-    int best_move = NoMove;
-    uint16_t child_pv[PvSize];
-
-    for (int move; (move = sort_next_qs(&sort)) != NoMove;) {
-        int optimistic;
-        if (worker->settings.delta && null_window && !in_check &&
-            delta_prunable(move, board, delta_base, running_alpha, &optimistic)) {
-            stand_as_best(optimistic, &best, pv);
-            continue;
-        }
-
-        trans_prefetch(Trans, move_do_key(board, move));
-        undo_t undo;
-        move_do(board, move, &undo);
-        const search_call_t child = {.alpha = -beta,
-                                     .beta = -running_alpha,
-                                     .depth = depth - 1,
-                                     .height = height + 1,
-                                     .pv = child_pv};
-        value = -full_quiescence(board, child, worker);
-        move_undo(board, move, &undo);
-
-        if (value > best) {
-            pv_cat(pv, child_pv, move);
-            best = value;
-            if (value > running_alpha) {
-                best_move = move;
-                if (value >= beta) break;
-                running_alpha = value;
-            }
-        }
-    }
-
-    if (best == ValueNone) return height - ValueMate;
-    trans_store(Trans, board->key, best_move, 0, bound_of(best, alpha, beta),
-                value_to_trans(best, height), &worker->filled);
-    return best;
+    return quiescence(board, call, worker->current.qs_check_depth, worker);
 }
 
 void pv_fill(const uint16_t pv[], board_t* board, worker_t* worker) {
