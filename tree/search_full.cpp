@@ -273,23 +273,34 @@ bool corner_king_stalemated(const board_t* board) {
     return true;
 }
 
-// The extension rules shared by the root and the full-width search: the
-// new depth of a move, and whether it took the capture extension.
-int extended_depth(int move, board_t* board, int depth, bool pv_node, bool single_reply,
-                   bool capture_blocked, bool* capture_extended) {
-    *capture_extended = false;
-    if (pv_node && move_is_endgame_capture(move, board)) return depth;
-    if (single_reply) return depth;
-    if (move_is_check(move, board) && (pv_node || see_move(move, board) >= SeeExtensionLimit)) {
-        return depth;
+// What the extension rules ask of the node a move is made from.
+struct extension_rules_t {
+    bool pv_node;
+    bool single_reply;    // in check with one legal move
+    bool capture_blocked; // reached by a capture extension: no second one in a row
+};
+
+// A move's new depth, and whether it took the capture extension.
+struct extension_t {
+    int depth;
+    bool capture_extended;
+};
+
+// The extension rules shared by the root and the full-width search.
+extension_t extension_of(int move, board_t* board, int depth, extension_rules_t rules) {
+    const extension_t extended = {depth, false};
+    if (rules.pv_node && move_is_endgame_capture(move, board)) return extended;
+    if (rules.single_reply) return extended;
+    if (move_is_check(move, board) &&
+        (rules.pv_node || see_move(move, board) >= SeeExtensionLimit)) {
+        return extended;
     }
-    if (pv_node && move_is_passed_pawn(move, board)) return depth;
-    if (pv_node && board->squares[move_to(move)] != Empty && !move_is_castle(move) &&
-        !capture_blocked && see_move(move, board) >= SeeExtensionLimit) {
-        *capture_extended = true;
-        return depth;
+    if (rules.pv_node && move_is_passed_pawn(move, board)) return extended;
+    if (rules.pv_node && board->squares[move_to(move)] != Empty && !move_is_castle(move) &&
+        !rules.capture_blocked && see_move(move, board) >= SeeExtensionLimit) {
+        return {depth, true};
     }
-    return depth - 1;
+    return {depth - 1, false};
 }
 
 // A table cut-off in a non-PV node. An entry too shallow for the node
@@ -344,10 +355,15 @@ bool null_move_allowed(const node_t* node) {
 
 // The three-way combos: "Always" switches the rule on, "Never" off, and
 // any other text (the middle choice) on with its restriction.
-void read_three_way(const char name[], bool* on, bool* restricted) {
+struct three_way_t {
+    bool on;
+    bool restricted;
+};
+
+three_way_t read_three_way(const char name[]) {
     const char* value = option_get_string(name);
-    *on = !my_string_equal(value, "Never");
-    *restricted = *on && !my_string_equal(value, "Always");
+    const bool on = !my_string_equal(value, "Never");
+    return {on, on && !my_string_equal(value, "Always")};
 }
 
 // ---- The re-search ladder, shared by the root and the full-width search ----
@@ -545,31 +561,92 @@ int last_root_move(const list_t* list, int line, int best_rank, const worker_t* 
     return -1;
 }
 
+// One line's root search: its call and what its moves share.
+struct root_node_t {
+    list_t* list;
+    board_t* board;
+    int alpha; // the call's window: the line's bound is judged by it
+    int beta;
+    int depth;
+    root_search_t search_type;
+    worker_t* worker;
+    int line; // the line searched, the thread's multipv_index
+    search_best_t* best_line;
+    bool single_reply;
+    int best_rank; // of the moves the line chooses among
+    int last;      // the index of the last move it searches
+    int best;
+    int running_alpha;   // raised by each move that beats it, when searching for the best
+    uint16_t pv[PvSize]; // the line of the move in search
+};
+
+// Searches one root move with the root's running window, a scout after
+// the first when only the best is asked for.
+int search_root_move(root_node_t* root, int index) {
+    const int move = root->list->moves[index];
+    announce_root_move(root->worker, root->depth, move, index);
+    trans_prefetch(Trans, move_do_key(root->board, move));
+    const extension_t extension = extension_of(
+        move, root->board, root->depth,
+        {.pv_node = true, .single_reply = root->single_reply, .capture_blocked = false});
+    const move_search_t s = {.board = root->board,
+                             .move = move,
+                             .alpha = root->running_alpha,
+                             .beta = root->beta,
+                             .depth = extension.depth,
+                             .reduction = 0,
+                             .height = 1,
+                             .node_type = NodePV,
+                             .scout = root->search_type == RootFindBest && root->best != ValueNone,
+                             .at_root = true,
+                             .capture_extended = extension.capture_extended,
+                             .pv = root->pv,
+                             .worker = root->worker};
+    return search_move(&s);
+}
+
 // A root move's exact value is only a lower bound of the root while root
 // moves remain to be searched with the whole window (the first iteration):
 // the line shows it as one.
-void record_root_line(search_best_t* line, int move, int value, int alpha, int beta, int depth,
-                      bool moves_remain, const uint16_t pv[], worker_t* worker) {
+void record_root_line(const root_node_t* root, int index, int value) {
+    search_best_t* line = root->best_line;
+    const int move = root->list->moves[index];
+    const bool moves_remain = root->search_type == RootValueEveryMove && index != root->last;
     line->move = move;
     line->value = value;
-    line->bound = bound_of(value, alpha, beta);
+    line->bound = bound_of(value, root->running_alpha, root->beta);
     line->pv_known = worker_pv_known(line->bound);
     if (moves_remain && line->bound == BoundExact) line->bound = BoundLower;
-    line->depth = depth;
-    pv_cat(line->pv, pv, move);
+    line->depth = root->depth;
+    pv_cat(line->pv, root->pv, move);
     assert(pv_is_ok(line->pv));
-    search_update_best(worker);
+    search_update_best(root->worker);
+}
+
+// Weighs a searched root move against the best so far; the first move and
+// every one that beats the running alpha become the line. True when it
+// reaches beta, which ends the root search.
+bool root_beta_cutoff(root_node_t* root, int index, int value) {
+    if (value <= root->best) return false;
+    if (root->best == ValueNone || value > root->running_alpha) {
+        record_root_line(root, index, value);
+    }
+    root->best = value;
+    if (value <= root->running_alpha) return false;
+    if (root->search_type == RootFindBest) root->running_alpha = value;
+    return value >= root->beta;
 }
 
 // The first iteration's line, shown as a lower bound while root moves
 // remained, is shown again with its bound once all of them are searched.
-void settle_root_line(search_best_t* line, root_search_t search_type, int alpha, int beta,
-                      worker_t* worker) {
-    if (search_type != RootValueEveryMove || line->bound != BoundLower || line->value >= beta) {
+void settle_root_line(const root_node_t* root) {
+    search_best_t* line = root->best_line;
+    if (root->search_type != RootValueEveryMove || line->bound != BoundLower ||
+        line->value >= root->beta) {
         return;
     }
-    line->bound = bound_of(line->value, alpha, beta);
-    search_update_best(worker);
+    line->bound = bound_of(line->value, root->alpha, root->beta);
+    search_update_best(root->worker);
 }
 
 // ---- The full-width search, step by step ----
@@ -734,8 +811,12 @@ struct move_facts_t {
 move_facts_t facts_of(int move, const node_t* node, const move_loop_t* loop) {
     move_facts_t f;
     f.move = move;
-    f.depth = extended_depth(move, node->board, node->depth, node->pv_node, loop->single_reply,
-                             node->capture_extended, &f.capture_extended);
+    const extension_t extension = extension_of(move, node->board, node->depth,
+                                               {.pv_node = node->pv_node,
+                                                .single_reply = loop->single_reply,
+                                                .capture_blocked = node->capture_extended});
+    f.depth = extension.depth;
+    f.capture_extended = extension.capture_extended;
     f.extended = f.depth == node->depth;
     f.passed = move_is_passed_pawn(move, node->board);
     f.tactical = move_is_tactical(move, node->board);
@@ -1075,7 +1156,9 @@ int search_reduction(bool pv_node, int depth, int moves) {
 }
 
 void search_settings_read(search_settings_t* settings) {
-    read_three_way("NullMove Pruning", &settings->null_move, &settings->null_move_fail_high);
+    const three_way_t null_move = read_three_way("NullMove Pruning");
+    settings->null_move = null_move.on;
+    settings->null_move_fail_high = null_move.restricted;
     settings->null_reduction = option_get_int("NullMove Reduction");
     // "Verification Search" and "Verification Reduction" are listed
     // options that no rule of the search reads.
@@ -1103,67 +1186,48 @@ void search_full_init(list_t* list, board_t* board, worker_t* worker) {
     list_sort(list);
 }
 
+// The steps of the root: every root move of the line's choice searched
+// and weighed, the list sorted by the values found for the next
+// iteration, an exact line written back into the table.
 int search_full_root(list_t* list, board_t* board, int alpha, int beta, int depth,
                      root_search_t search_type, worker_t* worker) {
     assert(list_is_ok(list) && board != nullptr && depth_is_ok(depth));
     search_count_root(worker);
     const int line = worker->current.multipv_index;
-    search_best_t* best_line = &worker->best[line];
     if (line == 0) {
         for (int i = 0; i < list->size; i++) list->values[i] = ValueNone;
     }
-
-    const bool single_reply = list->size == 1 && board_is_check(board);
     const int best_rank = best_rank_left(list, line, worker);
-    const int last = last_root_move(list, line, best_rank, worker);
-    int best = ValueNone;
-    int running_alpha = alpha;
-    uint16_t pv[PvSize];
+    root_node_t root = {.list = list,
+                        .board = board,
+                        .alpha = alpha,
+                        .beta = beta,
+                        .depth = depth,
+                        .search_type = search_type,
+                        .worker = worker,
+                        .line = line,
+                        .best_line = &worker->best[line],
+                        .single_reply = list->size == 1 && board_is_check(board),
+                        .best_rank = best_rank,
+                        .last = last_root_move(list, line, best_rank, worker),
+                        .best = ValueNone,
+                        .running_alpha = alpha,
+                        .pv = {}};
 
     for (int i = 0; i < list->size; i++) {
         const int move = list->moves[i];
         if (taken_by_earlier_line(move, line, worker) || outranked(move, best_rank, worker)) {
             continue;
         }
-        announce_root_move(worker, depth, move, i);
-        trans_prefetch(Trans, move_do_key(board, move));
-
-        bool capture_extended;
-        const int new_depth =
-            extended_depth(move, board, depth, true, single_reply, false, &capture_extended);
-        const move_search_t s = {.board = board,
-                                 .move = move,
-                                 .alpha = running_alpha,
-                                 .beta = beta,
-                                 .depth = new_depth,
-                                 .reduction = 0,
-                                 .height = 1,
-                                 .node_type = NodePV,
-                                 .scout = search_type == RootFindBest && best != ValueNone,
-                                 .at_root = true,
-                                 .capture_extended = capture_extended,
-                                 .pv = pv,
-                                 .worker = worker};
-        const int value = search_move(&s);
-        list->values[i] = value_to_int16(root_list_value(value, running_alpha, alpha, beta));
-
-        if (value <= best) continue;
-        if (best == ValueNone || value > running_alpha) {
-            const bool moves_remain = search_type == RootValueEveryMove && i != last;
-            record_root_line(best_line, move, value, running_alpha, beta, depth, moves_remain, pv,
-                             worker);
-        }
-        best = value;
-        if (value > running_alpha) {
-            if (search_type == RootFindBest) running_alpha = value;
-            if (value >= beta) break;
-        }
+        const int value = search_root_move(&root, i);
+        list->values[i] = value_to_int16(root_list_value(value, root.running_alpha, alpha, beta));
+        if (root_beta_cutoff(&root, i, value)) break;
     }
 
     list_sort(list);
-    if (best > alpha && best < beta) pv_fill(best_line->pv, board, worker);
-    settle_root_line(best_line, search_type, alpha, beta, worker);
-    return best;
+    if (root.best > alpha && root.best < beta) pv_fill(root.best_line->pv, board, worker);
+    settle_root_line(&root);
+    return root.best;
 }
 
 int search_full_first_root_move(const worker_t* worker) {
