@@ -137,6 +137,21 @@ bool move_is_endgame_capture(int move, const board_t* board) {
     return w + b == 3 || (w == 3 && b == 2) || (w == 2 && b == 3);
 }
 
+// The three-way combos: "Always" switches the rule on, "Never" off, and
+// any other text (the middle choice) on with its restriction.
+struct three_way_t {
+    bool on;
+    bool restricted;
+};
+
+three_way_t read_three_way(const char name[]) {
+    const char* value = option_get_string(name);
+    const bool on = !my_string_equal(value, "Never");
+    return {on, on && !my_string_equal(value, "Always")};
+}
+
+// ---- The node's record and its head, shared by both searches ----
+
 // What a step that may end a node (or leave a move out) found: whether it
 // does, and the value the node (or the move) then stands for.
 struct step_result_t {
@@ -244,34 +259,13 @@ step_result_t node_head(node_t* node) {
     return mate;
 }
 
-void search_count_root(worker_t* worker) {
-    search_current_t* current = &worker->current;
-    current->nodes.store(current->nodes.load(std::memory_order_relaxed) + 1,
-                         std::memory_order_relaxed);
-    worker->info.poll_countdown--;
-}
-
 int bound_of(int value, int old_alpha, int beta) {
     if (value <= old_alpha) return BoundUpper;
     if (value >= beta) return BoundLower;
     return BoundExact;
 }
 
-bool corner_king_stalemated(const board_t* board) {
-    const int me = board->side_to_move;
-    if (board->piece_count[me] != 1 || board->pawn_count[me] != 0) return false;
-    const int king = king_square(board, me);
-    if (king != A1 && king != H1 && king != A8 && king != H8) return false;
-    const int opp = colour_opp(me);
-    for (const int* inc = KingInc; *inc != 0; inc++) {
-        const int to = king + *inc;
-        const int piece = board->squares[to];
-        if ((piece == Empty || piece_is_colour(piece, opp)) && !is_attacked(board, to, opp)) {
-            return false;
-        }
-    }
-    return true;
-}
+// ---- The extension rules, shared by the root and the full-width search ----
 
 // What the extension rules ask of the node a move is made from.
 struct extension_rules_t {
@@ -301,69 +295,6 @@ extension_t extension_of(int move, board_t* board, int depth, extension_rules_t 
         return {depth, true};
     }
     return {depth - 1, false};
-}
-
-// A table cut-off in a non-PV node. An entry too shallow for the node
-// still decides it by a mate bound; the entry is left as the node reads it
-// (its value from the node's height, its bound as used), for the null
-// move's test.
-step_result_t trans_cutoff(node_t* node) {
-    probe_t* p = &node->trans;
-    if (!p->found || node->node_type == NodePV) return Undecided;
-    if (p->depth < node->depth) {
-        if (p->value < -ValueEvalLimit && (p->bound & BoundUpper) != 0) {
-            p->bound = BoundUpper;
-        } else if (p->value > ValueEvalLimit && (p->bound & BoundLower) != 0) {
-            p->bound = BoundLower;
-        } else {
-            return Undecided;
-        }
-    }
-    p->value = value_from_trans(p->value, node->height);
-    const bool cuts = p->bound == BoundExact ||
-                      ((p->bound & BoundLower) != 0 && p->value >= node->beta) ||
-                      ((p->bound & BoundUpper) != 0 && p->value <= node->alpha);
-    return cuts ? decided(p->value) : Undecided;
-}
-
-// The depth of the null move's search below a node of this depth, never
-// deeper than the node's: a reduction below zero would otherwise deepen the
-// search with every null move.
-int null_depth(const search_settings_t* settings, int depth) {
-    const int reduced = depth - settings->null_reduction - depth / NullDepthDivisor;
-    return reduced < depth ? reduced : depth;
-}
-
-bool null_move_allowed(const node_t* node) {
-    const search_settings_t* settings = &node->worker->settings;
-    const int depth = node->depth, beta = node->beta;
-    const probe_t* p = &node->trans;
-    const int reduced = null_depth(settings, depth);
-    if (p->move != NoMove && (p->bound & BoundUpper) != 0 && p->depth >= reduced &&
-        p->value < beta) {
-        return false;
-    }
-    if (node->in_check || value_is_mate(beta)) return false;
-    const board_t* board = node->board;
-    if (board->piece_count[board->side_to_move] == 1) return false;
-    if (settings->null_move_fail_high && depth > settings->null_reduction + 1 &&
-        eval(board, node->alpha, beta, &node->worker->eval) < beta) {
-        return false;
-    }
-    return true;
-}
-
-// The three-way combos: "Always" switches the rule on, "Never" off, and
-// any other text (the middle choice) on with its restriction.
-struct three_way_t {
-    bool on;
-    bool restricted;
-};
-
-three_way_t read_three_way(const char name[]) {
-    const char* value = option_get_string(name);
-    const bool on = !my_string_equal(value, "Never");
-    return {on, on && !my_string_equal(value, "Always")};
 }
 
 // ---- The re-search ladder, shared by the root and the full-width search ----
@@ -505,6 +436,13 @@ int tablebase_settle(const node_t* node, int result) {
 }
 
 // ---- The root search ----
+
+void search_count_root(worker_t* worker) {
+    search_current_t* current = &worker->current;
+    current->nodes.store(current->nodes.load(std::memory_order_relaxed) + 1,
+                         std::memory_order_relaxed);
+    worker->info.poll_countdown--;
+}
 
 // Each line of a MultiPV iteration takes a root move of its own.
 bool taken_by_earlier_line(int move, int line, const worker_t* worker) {
@@ -661,13 +599,64 @@ void start_full_width(node_t* node, int node_type) {
     node->prev = ply->move;
 }
 
-// Depth spent: the quiescence search takes over. Its quiet checks are
-// counted from here, one ply further below a PV node.
+// Depth spent: the quiescence search takes over at depth 0, however far a
+// reduction took the depth below it. Its quiet checks are counted from
+// here, one ply further below a PV node.
 int enter_quiescence(board_t* board, search_call_t call, int node_type, worker_t* worker) {
     const int plies = worker->settings.qs_check_plies;
     worker->current.qs_check_depth = node_type == NodePV ? -plies : 1 - plies;
     call.depth = 0;
     return full_quiescence(board, call, worker);
+}
+
+// A table cut-off in a non-PV node. An entry too shallow for the node
+// still decides it by a mate bound; the entry is left as the node reads it
+// (its value from the node's height, its bound as used), for the null
+// move's test.
+step_result_t trans_cutoff(node_t* node) {
+    probe_t* p = &node->trans;
+    if (!p->found || node->node_type == NodePV) return Undecided;
+    if (p->depth < node->depth) {
+        if (p->value < -ValueEvalLimit && (p->bound & BoundUpper) != 0) {
+            p->bound = BoundUpper;
+        } else if (p->value > ValueEvalLimit && (p->bound & BoundLower) != 0) {
+            p->bound = BoundLower;
+        } else {
+            return Undecided;
+        }
+    }
+    p->value = value_from_trans(p->value, node->height);
+    const bool cuts = p->bound == BoundExact ||
+                      ((p->bound & BoundLower) != 0 && p->value >= node->beta) ||
+                      ((p->bound & BoundUpper) != 0 && p->value <= node->alpha);
+    return cuts ? decided(p->value) : Undecided;
+}
+
+// The depth of the null move's search below a node of this depth, never
+// deeper than the node's: a reduction below zero would otherwise deepen the
+// search with every null move.
+int null_depth(const search_settings_t* settings, int depth) {
+    const int reduced = depth - settings->null_reduction - depth / NullDepthDivisor;
+    return reduced < depth ? reduced : depth;
+}
+
+bool null_move_allowed(const node_t* node) {
+    const search_settings_t* settings = &node->worker->settings;
+    const int depth = node->depth, beta = node->beta;
+    const probe_t* p = &node->trans;
+    const int reduced = null_depth(settings, depth);
+    if (p->move != NoMove && (p->bound & BoundUpper) != 0 && p->depth >= reduced &&
+        p->value < beta) {
+        return false;
+    }
+    if (node->in_check || value_is_mate(beta)) return false;
+    const board_t* board = node->board;
+    if (board->piece_count[board->side_to_move] == 1) return false;
+    if (settings->null_move_fail_high && depth > settings->null_reduction + 1 &&
+        eval(board, node->alpha, beta, &node->worker->eval) < beta) {
+        return false;
+    }
+    return true;
 }
 
 // Null-move pruning: when the opponent, given a free move, still cannot
@@ -967,6 +956,24 @@ int search_moves(node_t* node) {
 }
 
 // ---- The quiescence search, step by step ----
+
+// A lone king in its corner that has no move: stalemated, whatever the
+// material says.
+bool corner_king_stalemated(const board_t* board) {
+    const int me = board->side_to_move;
+    if (board->piece_count[me] != 1 || board->pawn_count[me] != 0) return false;
+    const int king = king_square(board, me);
+    if (king != A1 && king != H1 && king != A8 && king != H8) return false;
+    const int opp = colour_opp(me);
+    for (const int* inc = KingInc; *inc != 0; inc++) {
+        const int to = king + *inc;
+        const int piece = board->squares[to];
+        if ((piece == Empty || piece_is_colour(piece, opp)) && !is_attacked(board, to, opp)) {
+            return false;
+        }
+    }
+    return true;
+}
 
 // The quiescence node's move loop: the best so far and the window it
 // raises.

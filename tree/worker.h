@@ -83,6 +83,10 @@ struct search_current_t {
     my_timer_t timer;
     int max_height;
     int multipv_index;
+    // The quiet-check depth the full-width search last entered the
+    // quiescence search with. Not a ply's: razoring hands its node to the
+    // quiescence search with it as it stands, wherever in the tree it was
+    // set, and the tree searched depends on that.
     int qs_check_depth;
     search_ply_t stack[HeightMax];
     std::atomic<int64_t> nodes;
