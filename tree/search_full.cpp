@@ -267,7 +267,8 @@ int bound_of(int value, int old_alpha, int beta) {
 
 // ---- The extension rules, shared by the root and the full-width search ----
 
-// What the extension rules ask of the node a move is made from.
+// What the extension rules ask of the node a move is made from, the same
+// for each of its moves.
 struct extension_rules_t {
     bool pv_node;
     bool single_reply;    // in check with one legal move
@@ -280,18 +281,21 @@ struct extension_t {
     bool capture_extended;
 };
 
-// The extension rules shared by the root and the full-width search.
-extension_t extension_of(int move, board_t* board, int depth, extension_rules_t rules) {
+// The extension rules shared by the root and the full-width search. Asked
+// to be inlined: it runs for every move of the loop, and left to itself the
+// compiler calls it.
+inline extension_t extension_of(int move, board_t* board, int depth,
+                                const extension_rules_t* rules) {
     const extension_t extended = {depth, false};
-    if (rules.pv_node && move_is_endgame_capture(move, board)) return extended;
-    if (rules.single_reply) return extended;
+    if (rules->pv_node && move_is_endgame_capture(move, board)) return extended;
+    if (rules->single_reply) return extended;
     if (move_is_check(move, board) &&
-        (rules.pv_node || see_move(move, board) >= SeeExtensionLimit)) {
+        (rules->pv_node || see_move(move, board) >= SeeExtensionLimit)) {
         return extended;
     }
-    if (rules.pv_node && move_is_passed_pawn(move, board)) return extended;
-    if (rules.pv_node && board->squares[move_to(move)] != Empty && !move_is_castle(move) &&
-        !rules.capture_blocked && see_move(move, board) >= SeeExtensionLimit) {
+    if (rules->pv_node && move_is_passed_pawn(move, board)) return extended;
+    if (rules->pv_node && board->squares[move_to(move)] != Empty && !move_is_castle(move) &&
+        !rules->capture_blocked && see_move(move, board) >= SeeExtensionLimit) {
         return {depth, true};
     }
     return {depth - 1, false};
@@ -510,7 +514,7 @@ struct root_node_t {
     worker_t* worker;
     int line; // the line searched, the thread's multipv_index
     search_best_t* best_line;
-    bool single_reply;
+    extension_rules_t extension;
     int best_rank; // of the moves the line chooses among
     int last;      // the index of the last move it searches
     int best;
@@ -524,9 +528,7 @@ int search_root_move(root_node_t* root, int index) {
     const int move = root->list->moves[index];
     announce_root_move(root->worker, root->depth, move, index);
     trans_prefetch(Trans, move_do_key(root->board, move));
-    const extension_t extension = extension_of(
-        move, root->board, root->depth,
-        {.pv_node = true, .single_reply = root->single_reply, .capture_blocked = false});
+    const extension_t extension = extension_of(move, root->board, root->depth, &root->extension);
     const move_search_t s = {.board = root->board,
                              .move = move,
                              .alpha = root->running_alpha,
@@ -743,7 +745,7 @@ void deepen_for_first_move(node_t* node) {
 // what the pruning rules count.
 struct move_loop_t {
     sort_t sort;
-    bool single_reply;
+    extension_rules_t extension;
     bool low_depth;
     int best;
     int best_move;
@@ -760,7 +762,9 @@ struct move_loop_t {
 void start_moves(move_loop_t* loop, const node_t* node) {
     sort_init(&loop->sort, node->board, &node->attack, node->height, node->trans_move, node->prev,
               &node->worker->sort);
-    loop->single_reply = node->in_check && loop->sort.list.size == 1;
+    loop->extension = {.pv_node = node->pv_node,
+                       .single_reply = node->in_check && loop->sort.list.size == 1,
+                       .capture_blocked = node->capture_extended};
     loop->low_depth = node->depth <= HistoryPruningDepthMax && !node->in_check;
     loop->best = ValueNone;
     loop->best_move = NoMove;
@@ -800,10 +804,7 @@ struct move_facts_t {
 move_facts_t facts_of(int move, const node_t* node, const move_loop_t* loop) {
     move_facts_t f;
     f.move = move;
-    const extension_t extension = extension_of(move, node->board, node->depth,
-                                               {.pv_node = node->pv_node,
-                                                .single_reply = loop->single_reply,
-                                                .capture_blocked = node->capture_extended});
+    const extension_t extension = extension_of(move, node->board, node->depth, &loop->extension);
     f.depth = extension.depth;
     f.capture_extended = extension.capture_extended;
     f.extended = f.depth == node->depth;
@@ -1214,7 +1215,9 @@ int search_full_root(list_t* list, board_t* board, int alpha, int beta, int dept
                         .worker = worker,
                         .line = line,
                         .best_line = &worker->best[line],
-                        .single_reply = list->size == 1 && board_is_check(board),
+                        .extension = {.pv_node = true,
+                                      .single_reply = list->size == 1 && board_is_check(board),
+                                      .capture_blocked = false},
                         .best_rank = best_rank,
                         .last = last_root_move(list, line, best_rank, worker),
                         .best = ValueNone,
@@ -1247,7 +1250,7 @@ int search_full_first_root_move(const worker_t* worker) {
 }
 
 // The steps of a full-width node: the head (draws, mate distance), the
-// table, the pruning decisions before any move (null move, razoring), the
+// table and the tablebases, the pruning decisions before any move (null move, razoring), the
 // search for a first move (internal deepening), then the move loop with
 // its pruning decisions, reductions and re-search ladder, and the result.
 int full_search(board_t* board, search_call_t call, int node_type, worker_t* worker) {

@@ -29,7 +29,8 @@ struct search_settings_t {
 };
 
 void search_settings_read(search_settings_t* settings);
-// Per-thread set-up: quiescence check plies and the first root order.
+// Per-thread set-up: quiescence check plies, the per-ply stack and the
+// first root order.
 void search_full_init(list_t* list, board_t* board, worker_t* worker);
 // How the root searches its moves: for the best one (every move after the
 // first with a null window first, the window narrowing as moves improve it),
