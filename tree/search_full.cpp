@@ -267,38 +267,25 @@ int bound_of(int value, int old_alpha, int beta) {
 
 // ---- The extension rules, shared by the root and the full-width search ----
 
-// What the extension rules ask of the node a move is made from, the same
-// for each of its moves.
-struct extension_rules_t {
-    bool pv_node;
-    bool single_reply;    // in check with one legal move
-    bool capture_blocked; // reached by a capture extension: no second one in a row
-};
-
-// A move's new depth, and whether it took the capture extension.
-struct extension_t {
-    int depth;
-    bool capture_extended;
-};
-
-// The extension rules shared by the root and the full-width search. Asked
-// to be inlined: it runs for every move of the loop, and left to itself the
-// compiler calls it.
-inline extension_t extension_of(int move, board_t* board, int depth,
-                                const extension_rules_t* rules) {
-    const extension_t extended = {depth, false};
-    if (rules->pv_node && move_is_endgame_capture(move, board)) return extended;
-    if (rules->single_reply) return extended;
-    if (move_is_check(move, board) &&
-        (rules->pv_node || see_move(move, board) >= SeeExtensionLimit)) {
-        return extended;
+// The new depth of a move, and whether it took the capture extension.
+// Kept in this shape, the flag through a pointer: each form that returned
+// both as one answer (a record, a kind of extension, two predicates) made
+// the profile-guided build 2 to 4 per cent slower on the benchmark.
+int extended_depth(int move, board_t* board, int depth, bool pv_node, bool single_reply,
+                   bool capture_blocked, bool* capture_extended) {
+    *capture_extended = false;
+    if (pv_node && move_is_endgame_capture(move, board)) return depth;
+    if (single_reply) return depth;
+    if (move_is_check(move, board) && (pv_node || see_move(move, board) >= SeeExtensionLimit)) {
+        return depth;
     }
-    if (rules->pv_node && move_is_passed_pawn(move, board)) return extended;
-    if (rules->pv_node && board->squares[move_to(move)] != Empty && !move_is_castle(move) &&
-        !rules->capture_blocked && see_move(move, board) >= SeeExtensionLimit) {
-        return {depth, true};
+    if (pv_node && move_is_passed_pawn(move, board)) return depth;
+    if (pv_node && board->squares[move_to(move)] != Empty && !move_is_castle(move) &&
+        !capture_blocked && see_move(move, board) >= SeeExtensionLimit) {
+        *capture_extended = true;
+        return depth;
     }
-    return {depth - 1, false};
+    return depth - 1;
 }
 
 // ---- The re-search ladder, shared by the root and the full-width search ----
@@ -514,7 +501,7 @@ struct root_node_t {
     worker_t* worker;
     int line; // the line searched, the thread's multipv_index
     search_best_t* best_line;
-    extension_rules_t extension;
+    bool single_reply;
     int best_rank; // of the moves the line chooses among
     int last;      // the index of the last move it searches
     int best;
@@ -528,18 +515,20 @@ int search_root_move(root_node_t* root, int index) {
     const int move = root->list->moves[index];
     announce_root_move(root->worker, root->depth, move, index);
     trans_prefetch(Trans, move_do_key(root->board, move));
-    const extension_t extension = extension_of(move, root->board, root->depth, &root->extension);
+    bool capture_extended;
+    const int new_depth = extended_depth(move, root->board, root->depth, true, root->single_reply,
+                                         false, &capture_extended);
     const move_search_t s = {.board = root->board,
                              .move = move,
                              .alpha = root->running_alpha,
                              .beta = root->beta,
-                             .depth = extension.depth,
+                             .depth = new_depth,
                              .reduction = 0,
                              .height = 1,
                              .node_type = NodePV,
                              .scout = root->search_type == RootFindBest && root->best != ValueNone,
                              .at_root = true,
-                             .capture_extended = extension.capture_extended,
+                             .capture_extended = capture_extended,
                              .pv = root->pv,
                              .worker = root->worker};
     return search_move(&s);
@@ -745,7 +734,7 @@ void deepen_for_first_move(node_t* node) {
 // what the pruning rules count.
 struct move_loop_t {
     sort_t sort;
-    extension_rules_t extension;
+    bool single_reply;
     bool low_depth;
     int best;
     int best_move;
@@ -762,9 +751,7 @@ struct move_loop_t {
 void start_moves(move_loop_t* loop, const node_t* node) {
     sort_init(&loop->sort, node->board, &node->attack, node->height, node->trans_move, node->prev,
               &node->worker->sort);
-    loop->extension = {.pv_node = node->pv_node,
-                       .single_reply = node->in_check && loop->sort.list.size == 1,
-                       .capture_blocked = node->capture_extended};
+    loop->single_reply = node->in_check && loop->sort.list.size == 1;
     loop->low_depth = node->depth <= HistoryPruningDepthMax && !node->in_check;
     loop->best = ValueNone;
     loop->best_move = NoMove;
@@ -804,9 +791,8 @@ struct move_facts_t {
 move_facts_t facts_of(int move, const node_t* node, const move_loop_t* loop) {
     move_facts_t f;
     f.move = move;
-    const extension_t extension = extension_of(move, node->board, node->depth, &loop->extension);
-    f.depth = extension.depth;
-    f.capture_extended = extension.capture_extended;
+    f.depth = extended_depth(move, node->board, node->depth, node->pv_node, loop->single_reply,
+                             node->capture_extended, &f.capture_extended);
     f.extended = f.depth == node->depth;
     f.passed = move_is_passed_pawn(move, node->board);
     f.tactical = move_is_tactical(move, node->board);
@@ -1215,9 +1201,7 @@ int search_full_root(list_t* list, board_t* board, int alpha, int beta, int dept
                         .worker = worker,
                         .line = line,
                         .best_line = &worker->best[line],
-                        .extension = {.pv_node = true,
-                                      .single_reply = list->size == 1 && board_is_check(board),
-                                      .capture_blocked = false},
+                        .single_reply = list->size == 1 && board_is_check(board),
                         .best_rank = best_rank,
                         .last = last_root_move(list, line, best_rank, worker),
                         .best = ValueNone,
