@@ -270,9 +270,10 @@ int bound_of(int value, int old_alpha, int beta) {
 // The new depth of a move, and whether it took the capture extension.
 // Kept in this shape, the flag through a pointer: each form that returned
 // both as one answer (a record, a kind of extension, two predicates) made
-// the profile-guided build 2 to 4 per cent slower on the benchmark.
-int extended_depth(int move, board_t* board, int depth, bool pv_node, bool single_reply,
-                   bool capture_blocked, bool* capture_extended) {
+// the profile-guided build 2 to 4 per cent slower on the benchmark. Asked
+// inline: it runs for every move, and the plain build calls it otherwise.
+inline int extended_depth(int move, board_t* board, int depth, bool pv_node, bool single_reply,
+                          bool capture_blocked, bool* capture_extended) {
     *capture_extended = false;
     if (pv_node && move_is_endgame_capture(move, board)) return depth;
     if (single_reply) return depth;
