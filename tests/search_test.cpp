@@ -45,7 +45,7 @@ class SearchTest : public ::testing::Test {
 };
 
 int quiescence(board_t* board, int alpha, int beta, int height, uint16_t pv[]) {
-    return full_quiescence(board, alpha, beta, 0, height, pv, engine_worker());
+    return full_quiescence(board, {alpha, beta, 0, height, pv}, engine_worker());
 }
 
 } // namespace
@@ -104,25 +104,22 @@ TEST_F(SearchTest, RepetitionAndRecognisedDrawComeBeforeTheTable) {
     play(board.get(), {"g1f3", "g8f6", "f3g1", "f6g8"});
     // Even an exact table entry saying otherwise does not count.
     trans_store(Trans, board->key, NoMove, 20, BoundExact, 500, &engine_worker()->filled);
-    EXPECT_EQ(
-        full_search(board.get(), -ValueMate, ValueMate, 4, 4, pv, NodeCut, false, engine_worker()),
-        0);
+    EXPECT_EQ(full_search(board.get(), {-ValueMate, ValueMate, 4, 4, pv}, NodeCut, engine_worker()),
+              0);
 
     auto bare = board_load("8/8/3k4/8/8/3K4/8/8 w - - 0 1");
     trans_store(Trans, bare->key, NoMove, 20, BoundExact, 500, &engine_worker()->filled);
-    EXPECT_EQ(
-        full_search(bare.get(), -ValueMate, ValueMate, 4, 1, pv, NodeCut, false, engine_worker()),
-        0);
+    EXPECT_EQ(full_search(bare.get(), {-ValueMate, ValueMate, 4, 1, pv}, NodeCut, engine_worker()),
+              0);
 }
 
 TEST_F(SearchTest, TableCutoffOnlyOutsidePrincipalVariationNodes) {
     auto board = board_load("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
     trans_store(Trans, board->key, NoMove, 30, BoundExact, 777, &engine_worker()->filled);
-    EXPECT_EQ(
-        full_search(board.get(), -ValueMate, ValueMate, 3, 2, pv, NodeCut, false, engine_worker()),
-        777);
+    EXPECT_EQ(full_search(board.get(), {-ValueMate, ValueMate, 3, 2, pv}, NodeCut, engine_worker()),
+              777);
     const int pv_value =
-        full_search(board.get(), -ValueMate, ValueMate, 3, 2, pv, NodePV, false, engine_worker());
+        full_search(board.get(), {-ValueMate, ValueMate, 3, 2, pv}, NodePV, engine_worker());
     EXPECT_LT(pv_value, 300);
 }
 
@@ -130,7 +127,7 @@ TEST_F(SearchTest, DeepestHeightAnswersWithTheEvaluation) {
     auto board = board_load("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
     const int static_value = eval(board.get(), -ValueMate, ValueMate, engine_eval());
     EXPECT_EQ(
-        full_search(board.get(), -ValueMate, ValueMate, 5, 255, pv, NodePV, false, engine_worker()),
+        full_search(board.get(), {-ValueMate, ValueMate, 5, 255, pv}, NodePV, engine_worker()),
         static_value);
 }
 
@@ -234,7 +231,7 @@ TEST_F(SearchTest, ANodeThatLeftMovesOutIsNotMated) {
     // one, the node must not answer that it is: it has not searched Rh1+.
     auto board = board_load("qnb3kr/3p2P1/2pPp1B1/1pP1BN2/pP1pP3/1P4P1/8/6K1 b - - 0 1");
     const int mated_in_one = 5 - ValueMate; // at height 3: mated at height 5
-    const int value = full_search(board.get(), mated_in_one, mated_in_one + 1, 1, 3, pv, NodeAll,
-                                  false, engine_worker());
+    const int value = full_search(board.get(), {mated_in_one, mated_in_one + 1, 1, 3, pv}, NodeAll,
+                                  engine_worker());
     EXPECT_GE(value, -ValueEvalLimit);
 }

@@ -137,120 +137,31 @@ bool move_is_endgame_capture(int move, const board_t* board) {
     return w + b == 3 || (w == 3 && b == 2) || (w == 2 && b == 3);
 }
 
-// Narrows the window to the mate scores still possible at this height;
-// true with *value set when the window closes.
-bool mate_distance(board_t* board, int* alpha, int* beta, int height, int* value) {
-    int lo = height - (ValueMate - 2);
-    if (*alpha < lo && board_is_mate(board)) lo = height - ValueMate;
-    if (*alpha < lo) {
-        if (lo >= *beta) {
-            *value = lo;
-            return true;
-        }
-        *alpha = lo;
-    }
-    const int hi = ValueMate - 1 - height;
-    if (*beta > hi) {
-        if (*alpha >= hi) {
-            *value = hi;
-            return true;
-        }
-        *beta = hi;
-    }
-    return false;
+// The three-way combos: "Always" switches the rule on, "Never" off, and
+// any other text (the middle choice) on with its restriction.
+struct three_way_t {
+    bool on;
+    bool restricted;
+};
+
+three_way_t read_three_way(const char name[]) {
+    const char* value = option_get_string(name);
+    const bool on = !my_string_equal(value, "Never");
+    return {on, on && !my_string_equal(value, "Always")};
 }
 
-// What every node does first: count itself (and maybe poll), then look for
-// a draw and narrow the window to the mates still possible. True with
-// *value set when that already decides the node.
-bool node_head(board_t* board, int* alpha, int* beta, int height, uint16_t pv[], worker_t* worker,
-               int* value) {
-    assert(board != nullptr && pv != nullptr && height_is_ok(height));
-    pv[0] = NoMove;
-    worker_count_node(worker, height);
-    if (board_is_repetition(board) || recog_draw(board, &worker->eval)) {
-        *value = ValueDraw;
-        return true;
-    }
-    if (mate_distance(board, alpha, beta, height, value)) return true;
-    // Narrowed, the window lies within the mate scores, whatever widening
-    // the aspiration loop gave the root's.
-    assert(range_is_ok(*alpha, *beta));
-    return false;
-}
+// ---- The node's record and its head, shared by both searches ----
 
-void search_count_root(worker_t* worker) {
-    search_current_t* current = &worker->current;
-    current->nodes.store(current->nodes.load(std::memory_order_relaxed) + 1,
-                         std::memory_order_relaxed);
-    worker->info.poll_countdown--;
-}
+// What a step that may end a node (or leave a move out) found: whether it
+// does, and the value the node (or the move) then stands for.
+struct step_result_t {
+    bool decided;
+    int value;
+};
 
-int bound_of(int value, int old_alpha, int beta) {
-    if (value <= old_alpha) return BoundUpper;
-    if (value >= beta) return BoundLower;
-    return BoundExact;
-}
+constexpr step_result_t Undecided = {false, 0};
 
-bool corner_king_stalemated(const board_t* board) {
-    const int me = board->side_to_move;
-    if (board->piece_count[me] != 1 || board->pawn_count[me] != 0) return false;
-    const int king = king_square(board, me);
-    if (king != A1 && king != H1 && king != A8 && king != H8) return false;
-    const int opp = colour_opp(me);
-    for (const int* inc = KingInc; *inc != 0; inc++) {
-        const int to = king + *inc;
-        const int piece = board->squares[to];
-        if ((piece == Empty || piece_is_colour(piece, opp)) && !is_attacked(board, to, opp)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// Delta pruning: can this capture still lift the score above alpha?
-bool delta_prunable(int move, board_t* board, int delta_base, int alpha, int* optimistic) {
-    const int me = board->side_to_move;
-    const int from = move_from(move);
-    const int to = move_to(move);
-    if (piece_is_pawn(board->squares[from]) && square_rank_relative(to, me) >= Rank7) {
-        return false;
-    }
-    const int captured = move_capture(move, board);
-    if (piece_is_queen(captured)) return false;
-    if (piece_is_pawn(captured)) {
-        const int capture_square = move_is_en_passant(move) ? to ^ 16 : to;
-        if (square_rank_relative(capture_square, me) <= Rank2) return false;
-    }
-    int value = delta_base;
-    if (board->squares[to] != Empty) {
-        value += ValuePiece[board->squares[to]];
-    } else if (move_is_en_passant(move)) {
-        value += ValuePawn;
-    }
-    if (move_is_promote(move)) value += ValueQueen - ValuePawn;
-    *optimistic = value;
-    return value <= alpha && !move_is_check(move, board);
-}
-
-// The extension rules shared by the root and the full-width search: the
-// new depth of a move, and whether it took the capture extension.
-int extended_depth(int move, board_t* board, int depth, bool pv_node, bool single_reply,
-                   bool capture_blocked, bool* capture_extended) {
-    *capture_extended = false;
-    if (pv_node && move_is_endgame_capture(move, board)) return depth;
-    if (single_reply) return depth;
-    if (move_is_check(move, board) && (pv_node || see_move(move, board) >= SeeExtensionLimit)) {
-        return depth;
-    }
-    if (pv_node && move_is_passed_pawn(move, board)) return depth;
-    if (pv_node && board->squares[move_to(move)] != Empty && !move_is_castle(move) &&
-        !capture_blocked && see_move(move, board) >= SeeExtensionLimit) {
-        *capture_extended = true;
-        return depth;
-    }
-    return depth - 1;
-}
+step_result_t decided(int value) { return {true, value}; }
 
 struct probe_t {
     bool found;
@@ -267,66 +178,115 @@ probe_t probe(const board_t* board) {
     return p;
 }
 
-// A table cut-off in a non-PV node; true with *value set when it applies.
-bool trans_cutoff(probe_t* p, int depth, int height, int alpha, int beta, int* value) {
-    if (p->depth < depth) {
-        if (p->value < -ValueEvalLimit && (p->bound & BoundUpper) != 0) {
-            p->bound = BoundUpper;
-        } else if (p->value > ValueEvalLimit && (p->bound & BoundLower) != 0) {
-            p->bound = BoundLower;
-        } else {
-            return false;
-        }
-    }
-    p->value = value_from_trans(p->value, height);
-    *value = p->value;
-    if (p->bound == BoundExact) return true;
-    if ((p->bound & BoundLower) != 0 && p->value >= beta) return true;
-    return (p->bound & BoundUpper) != 0 && p->value <= alpha;
+// A tablebase bound that did not decide a PV node: the node searches only
+// beyond it, for a mate behind a win or a faster mate behind a loss.
+struct tablebase_kept_t {
+    bool kept;
+    int value;
+    tablebase_bound_t bound;
+};
+
+// One node of either search, made at its head from the call: what its
+// steps share.
+struct node_t {
+    board_t* board;
+    int alpha; // the window as the head leaves it: the node's result is judged by it
+    int beta;
+    int depth;
+    int height;
+    uint16_t* pv;
+    worker_t* worker;
+    // The full-width search's:
+    int node_type; // a cut node turns into an all node after its first move
+    bool pv_node;
+    bool capture_extended; // the move that led here took the capture extension
+    int prev;              // the move that led here
+    probe_t trans;         // what the table holds for the node
+    tablebase_kept_t tablebase;
+    int trans_move; // the move searched first
+    // Both, once past the table:
+    attack_t attack;
+    bool in_check;
+    // The quiescence search's: quiet checks are searched down to this depth.
+    int check_depth;
+    uint16_t child_pv[PvSize];
+};
+
+// The node's record as the call makes it; the rest is filled in by the
+// steps that need it. Nothing is cleared that a step does not read: most
+// nodes end in their first steps.
+void start_node(node_t* node, board_t* board, search_call_t call, worker_t* worker) {
+    node->board = board;
+    node->alpha = call.alpha;
+    node->beta = call.beta;
+    node->depth = call.depth;
+    node->height = call.height;
+    node->pv = call.pv;
+    node->worker = worker;
 }
 
-// The depth of the null move's search below a node of this depth, never
-// deeper than the node's: a reduction below zero would otherwise deepen the
-// search with every null move.
-int null_depth(const search_settings_t* settings, int depth) {
-    const int reduced = depth - settings->null_reduction - depth / NullDepthDivisor;
-    return reduced < depth ? reduced : depth;
+// Narrows the window to the mate scores still possible at this height;
+// decided when the window closes.
+step_result_t mate_distance(node_t* node) {
+    const int height = node->height;
+    int lo = height - (ValueMate - 2);
+    if (node->alpha < lo && board_is_mate(node->board)) lo = height - ValueMate;
+    if (node->alpha < lo) {
+        if (lo >= node->beta) return decided(lo);
+        node->alpha = lo;
+    }
+    const int hi = ValueMate - 1 - height;
+    if (node->beta > hi) {
+        if (node->alpha >= hi) return decided(hi);
+        node->beta = hi;
+    }
+    return Undecided;
 }
 
-bool null_move_allowed(const board_t* board, const probe_t* p, bool in_check, int depth, int alpha,
-                       int beta, worker_t* worker) {
-    const search_settings_t* settings = &worker->settings;
-    const int reduced = null_depth(settings, depth);
-    if (p->move != NoMove && (p->bound & BoundUpper) != 0 && p->depth >= reduced &&
-        p->value < beta) {
-        return false;
+// What every node does first: count itself (and maybe poll), then look for
+// a draw and narrow the window to the mates still possible.
+step_result_t node_head(node_t* node) {
+    assert(node->board != nullptr && node->pv != nullptr && height_is_ok(node->height));
+    node->pv[0] = NoMove;
+    worker_count_node(node->worker, node->height);
+    if (board_is_repetition(node->board) || recog_draw(node->board, &node->worker->eval)) {
+        return decided(ValueDraw);
     }
-    if (in_check || value_is_mate(beta)) return false;
-    if (board->piece_count[board->side_to_move] == 1) return false;
-    if (settings->null_move_fail_high && depth > settings->null_reduction + 1 &&
-        eval(board, alpha, beta, &worker->eval) < beta) {
-        return false;
-    }
-    return true;
+    const step_result_t mate = mate_distance(node);
+    // Narrowed, the window lies within the mate scores, whatever widening
+    // the aspiration loop gave the root's.
+    assert(mate.decided || range_is_ok(node->alpha, node->beta));
+    return mate;
 }
 
-void update_cutoff_history(int move, int prev, board_t* board, const uint16_t searched[],
-                           int searched_count, int depth, worker_t* worker) {
-    if (move_is_tactical(move, board)) return;
-    if (prev != NoMove && prev != NullMove) refutation_update(move, prev, board, &worker->sort);
-    for (int i = 0; i < searched_count - 1; i++) {
-        history_bad(searched[i], board, &worker->sort);
-        bad_move(searched[i], board, depth, &worker->sort);
-    }
-    history_good(move, board, &worker->sort);
+int bound_of(int value, int old_alpha, int beta) {
+    if (value <= old_alpha) return BoundUpper;
+    if (value >= beta) return BoundLower;
+    return BoundExact;
 }
 
-// The three-way combos: "Always" switches the rule on, "Never" off, and
-// any other text (the middle choice) on with its restriction.
-void read_three_way(const char name[], bool* on, bool* restricted) {
-    const char* value = option_get_string(name);
-    *on = !my_string_equal(value, "Never");
-    *restricted = *on && !my_string_equal(value, "Always");
+// ---- The extension rules, shared by the root and the full-width search ----
+
+// The new depth of a move, and whether it took the capture extension.
+// Kept in this shape, the flag through a pointer: each form that returned
+// both as one answer (a record, a kind of extension, two predicates) made
+// the profile-guided build 2 to 4 per cent slower on the benchmark. Asked
+// inline: it runs for every move, and the plain build calls it otherwise.
+inline int extended_depth(int move, board_t* board, int depth, bool pv_node, bool single_reply,
+                          bool capture_blocked, bool* capture_extended) {
+    *capture_extended = false;
+    if (pv_node && move_is_endgame_capture(move, board)) return depth;
+    if (single_reply) return depth;
+    if (move_is_check(move, board) && (pv_node || see_move(move, board) >= SeeExtensionLimit)) {
+        return depth;
+    }
+    if (pv_node && move_is_passed_pawn(move, board)) return depth;
+    if (pv_node && board->squares[move_to(move)] != Empty && !move_is_castle(move) &&
+        !capture_blocked && see_move(move, board) >= SeeExtensionLimit) {
+        *capture_extended = true;
+        return depth;
+    }
+    return depth - 1;
 }
 
 // ---- The re-search ladder, shared by the root and the full-width search ----
@@ -350,14 +310,17 @@ struct move_search_t {
 };
 
 // Searches the child the move has made on the board, with a window and
-// depth of this node, and returns its value for this node. The move is
-// recorded as the child's previous move before every search of it: an
-// earlier search of the same child has overwritten it.
+// depth of this node, and returns its value for this node. The child's ply
+// learns how it was reached before every search of it: a search of an
+// earlier move has overwritten it.
 int search_child(const move_search_t* s, int alpha, int beta, int depth, int node_type) {
-    s->worker->current.last_move = s->move;
+    search_ply_t* ply = &s->worker->current.stack[s->height];
+    ply->move = s->move;
+    ply->capture_extended = s->capture_extended;
     trans_prefetch(Trans, s->board->key);
-    return -full_search(s->board, -beta, -alpha, depth, s->height, s->pv, node_type,
-                        s->capture_extended, s->worker);
+    const search_call_t call = {
+        .alpha = -beta, .beta = -alpha, .depth = depth, .height = s->height, .pv = s->pv};
+    return -full_search(s->board, call, node_type, s->worker);
 }
 
 // A root move whose scout beats the best so far may become the best move:
@@ -403,14 +366,6 @@ void stand_as_best(int value, int* best, uint16_t pv[]) {
 
 // ---- Tablebase probes below the root ----
 
-// A tablebase bound that did not decide a PV node: the node searches only
-// beyond it, for a mate behind a win or a faster mate behind a loss.
-struct tablebase_kept_t {
-    bool kept;
-    int value;
-    tablebase_bound_t bound;
-};
-
 // The table's bound of a tablebase bound.
 int trans_bound(tablebase_bound_t bound) {
     switch (bound) {
@@ -420,12 +375,12 @@ int trans_bound(tablebase_bound_t bound) {
     }
 }
 
-void store_tablebase(const board_t* board, int value, tablebase_bound_t bound, int depth,
-                     int height, worker_t* worker) {
+void store_tablebase(const node_t* node, int value, tablebase_bound_t bound) {
+    const int depth = node->depth;
     const int stored_depth =
         depth + TablebaseDepthBonus < DepthMax ? depth + TablebaseDepthBonus : DepthMax - 1;
-    trans_store(Trans, board->key, NoMove, stored_depth, trans_bound(bound),
-                value_to_trans(value, height), &worker->filled);
+    trans_store(Trans, node->board->key, NoMove, stored_depth, trans_bound(bound),
+                value_to_trans(value, node->height), &node->worker->filled);
 }
 
 void count_tablebase_hit(worker_t* worker) {
@@ -434,47 +389,55 @@ void count_tablebase_hit(worker_t* worker) {
                           std::memory_order_relaxed);
 }
 
-// Probes the tables at a node; true with *value set (and stored) when what
-// they say decides it: a draw, a win at beta or a loss at alpha. At a PV
-// node a bound that does not decide it narrows the window to what lies
-// beyond it and is kept for tablebase_settle.
-bool tablebase_cutoff(const board_t* board, int* alpha, int* beta, int depth, int height,
-                      int node_type, worker_t* worker, int* value, tablebase_kept_t* kept) {
-    *kept = {};
+// Probes the tables at a node; decided (and stored) when what they say
+// decides it: a draw, a win at beta or a loss at alpha. At a PV node a
+// bound that does not decide it narrows the window to what lies beyond it
+// and is kept for tablebase_settle.
+step_result_t tablebase_cutoff(node_t* node) {
+    node->tablebase = {};
     int tb_value;
     tablebase_bound_t bound;
-    if (!tablebase_probe(&worker->tablebase, board, depth, height, &tb_value, &bound)) return false;
-    count_tablebase_hit(worker);
-    if (bound == TablebaseExact || (bound == TablebaseLower && tb_value >= *beta) ||
-        (bound == TablebaseUpper && tb_value <= *alpha)) {
-        store_tablebase(board, tb_value, bound, depth, height, worker);
-        *value = tb_value;
-        return true;
+    if (!tablebase_probe(&node->worker->tablebase, node->board, node->depth, node->height,
+                         &tb_value, &bound)) {
+        return Undecided;
     }
-    if (node_type != NodePV) return false;
-    if (bound == TablebaseLower && tb_value > *alpha) {
-        *alpha = tb_value;
-    } else if (bound == TablebaseUpper && tb_value < *beta) {
-        *beta = tb_value;
+    count_tablebase_hit(node->worker);
+    if (bound == TablebaseExact || (bound == TablebaseLower && tb_value >= node->beta) ||
+        (bound == TablebaseUpper && tb_value <= node->alpha)) {
+        store_tablebase(node, tb_value, bound);
+        return decided(tb_value);
+    }
+    if (node->node_type != NodePV) return Undecided;
+    if (bound == TablebaseLower && tb_value > node->alpha) {
+        node->alpha = tb_value;
+    } else if (bound == TablebaseUpper && tb_value < node->beta) {
+        node->beta = tb_value;
     } else {
-        return false;
+        return Undecided;
     }
-    *kept = {true, tb_value, bound};
-    return false;
+    node->tablebase = {true, tb_value, bound};
+    return Undecided;
 }
 
 // A PV node's result under a kept tablebase bound: the bound's value (then
 // stored) unless the search found something beyond it.
-int tablebase_settle(const tablebase_kept_t* kept, const board_t* board, int result, int depth,
-                     int height, worker_t* worker) {
+int tablebase_settle(const node_t* node, int result) {
+    const tablebase_kept_t* kept = &node->tablebase;
     if (!kept->kept) return result;
     const bool beyond = kept->bound == TablebaseLower ? result > kept->value : result < kept->value;
     if (beyond) return result;
-    store_tablebase(board, kept->value, kept->bound, depth, height, worker);
+    store_tablebase(node, kept->value, kept->bound);
     return kept->value;
 }
 
 // ---- The root search ----
+
+void search_count_root(worker_t* worker) {
+    search_current_t* current = &worker->current;
+    current->nodes.store(current->nodes.load(std::memory_order_relaxed) + 1,
+                         std::memory_order_relaxed);
+    worker->info.poll_countdown--;
+}
 
 // Each line of a MultiPV iteration takes a root move of its own.
 bool taken_by_earlier_line(int move, int line, const worker_t* worker) {
@@ -534,98 +497,180 @@ int last_root_move(const list_t* list, int line, int best_rank, const worker_t* 
     return -1;
 }
 
+// One line's root search: its call and what its moves share.
+struct root_node_t {
+    list_t* list;
+    board_t* board;
+    int alpha; // the call's window: the line's bound is judged by it
+    int beta;
+    int depth;
+    root_search_t search_type;
+    worker_t* worker;
+    int line; // the line searched, the thread's multipv_index
+    search_best_t* best_line;
+    bool single_reply;
+    int best_rank; // of the moves the line chooses among
+    int last;      // the index of the last move it searches
+    int best;
+    int running_alpha;   // raised by each move that beats it, when searching for the best
+    uint16_t pv[PvSize]; // the line of the move in search
+};
+
+// Searches one root move with the root's running window, a scout after
+// the first when only the best is asked for.
+int search_root_move(root_node_t* root, int index) {
+    const int move = root->list->moves[index];
+    announce_root_move(root->worker, root->depth, move, index);
+    trans_prefetch(Trans, move_do_key(root->board, move));
+    bool capture_extended;
+    const int new_depth = extended_depth(move, root->board, root->depth, true, root->single_reply,
+                                         false, &capture_extended);
+    const move_search_t s = {.board = root->board,
+                             .move = move,
+                             .alpha = root->running_alpha,
+                             .beta = root->beta,
+                             .depth = new_depth,
+                             .reduction = 0,
+                             .height = 1,
+                             .node_type = NodePV,
+                             .scout = root->search_type == RootFindBest && root->best != ValueNone,
+                             .at_root = true,
+                             .capture_extended = capture_extended,
+                             .pv = root->pv,
+                             .worker = root->worker};
+    return search_move(&s);
+}
+
 // A root move's exact value is only a lower bound of the root while root
 // moves remain to be searched with the whole window (the first iteration):
 // the line shows it as one.
-void record_root_line(search_best_t* line, int move, int value, int alpha, int beta, int depth,
-                      bool moves_remain, const uint16_t pv[], worker_t* worker) {
+void record_root_line(const root_node_t* root, int index, int value) {
+    search_best_t* line = root->best_line;
+    const int move = root->list->moves[index];
+    const bool moves_remain = root->search_type == RootValueEveryMove && index != root->last;
     line->move = move;
     line->value = value;
-    line->bound = bound_of(value, alpha, beta);
+    line->bound = bound_of(value, root->running_alpha, root->beta);
     line->pv_known = worker_pv_known(line->bound);
     if (moves_remain && line->bound == BoundExact) line->bound = BoundLower;
-    line->depth = depth;
-    pv_cat(line->pv, pv, move);
+    line->depth = root->depth;
+    pv_cat(line->pv, root->pv, move);
     assert(pv_is_ok(line->pv));
-    search_update_best(worker);
+    search_update_best(root->worker);
+}
+
+// Weighs a searched root move against the best so far; the first move and
+// every one that beats the running alpha become the line. True when it
+// reaches beta, which ends the root search.
+bool root_beta_cutoff(root_node_t* root, int index, int value) {
+    if (value <= root->best) return false;
+    if (root->best == ValueNone || value > root->running_alpha) {
+        record_root_line(root, index, value);
+    }
+    root->best = value;
+    if (value <= root->running_alpha) return false;
+    if (root->search_type == RootFindBest) root->running_alpha = value;
+    return value >= root->beta;
 }
 
 // The first iteration's line, shown as a lower bound while root moves
 // remained, is shown again with its bound once all of them are searched.
-void settle_root_line(search_best_t* line, root_search_t search_type, int alpha, int beta,
-                      worker_t* worker) {
-    if (search_type != RootValueEveryMove || line->bound != BoundLower || line->value >= beta) {
+void settle_root_line(const root_node_t* root) {
+    search_best_t* line = root->best_line;
+    if (root->search_type != RootValueEveryMove || line->bound != BoundLower ||
+        line->value >= root->beta) {
         return;
     }
-    line->bound = bound_of(line->value, alpha, beta);
-    search_update_best(worker);
+    line->bound = bound_of(line->value, root->alpha, root->beta);
+    search_update_best(root->worker);
 }
 
 // ---- The full-width search, step by step ----
 
-// One full-width node past its head: what its steps share.
-struct node_t {
-    board_t* board;
-    int alpha; // the window as the head left it: the node's result is judged by it
-    int beta;
-    int depth;
-    int height;
-    int node_type; // a cut node turns into an all node after its first move
-    bool pv_node;
-    bool capture_extended; // the move that led here took the capture extension
-    int prev;              // the move that led here
-    int trans_move;
-    attack_t attack;
-    bool in_check;
-    uint16_t* pv;
-    uint16_t child_pv[PvSize];
-    worker_t* worker;
-};
-
-void start_node(node_t* node, board_t* board, int alpha, int beta, int depth, int height,
-                uint16_t pv[], int node_type, bool capture_extended, int trans_move,
-                worker_t* worker) {
-    node->board = board;
-    node->alpha = alpha;
-    node->beta = beta;
-    node->depth = depth;
-    node->height = height;
+// The full-width node's own part of the record, from its call and its
+// ply.
+void start_full_width(node_t* node, int node_type) {
+    const search_ply_t* ply = &node->worker->current.stack[node->height];
     node->node_type = node_type;
     node->pv_node = node_type == NodePV;
-    node->capture_extended = capture_extended;
-    node->prev = worker->current.last_move;
-    node->trans_move = trans_move;
-    attack_set(&node->attack, board);
-    node->in_check = attack_is_check(&node->attack);
-    node->pv = pv;
-    node->worker = worker;
+    node->capture_extended = ply->capture_extended;
+    node->prev = ply->move;
 }
 
-// Depth spent: the quiescence search takes over. Its quiet checks are
-// counted from here, one ply further below a PV node.
-int enter_quiescence(board_t* board, int alpha, int beta, int height, uint16_t pv[], int node_type,
-                     worker_t* worker) {
-    search_current_t* current = &worker->current;
+// Depth spent: the quiescence search takes over at depth 0, however far a
+// reduction took the depth below it. Its quiet checks are counted from
+// here, one ply further below a PV node.
+int enter_quiescence(board_t* board, search_call_t call, int node_type, worker_t* worker) {
     const int plies = worker->settings.qs_check_plies;
-    current->qs_check_depth = node_type == NodePV ? -plies : 1 - plies;
-    return full_quiescence(board, alpha, beta, 0, height, pv, worker);
+    worker->current.qs_check_depth = node_type == NodePV ? -plies : 1 - plies;
+    call.depth = 0;
+    return full_quiescence(board, call, worker);
+}
+
+// A table cut-off in a non-PV node. An entry too shallow for the node
+// still decides it by a mate bound; the entry is left as the node reads it
+// (its value from the node's height, its bound as used), for the null
+// move's test.
+step_result_t trans_cutoff(node_t* node) {
+    probe_t* p = &node->trans;
+    if (!p->found || node->node_type == NodePV) return Undecided;
+    if (p->depth < node->depth) {
+        if (p->value < -ValueEvalLimit && (p->bound & BoundUpper) != 0) {
+            p->bound = BoundUpper;
+        } else if (p->value > ValueEvalLimit && (p->bound & BoundLower) != 0) {
+            p->bound = BoundLower;
+        } else {
+            return Undecided;
+        }
+    }
+    p->value = value_from_trans(p->value, node->height);
+    const bool cuts = p->bound == BoundExact ||
+                      ((p->bound & BoundLower) != 0 && p->value >= node->beta) ||
+                      ((p->bound & BoundUpper) != 0 && p->value <= node->alpha);
+    return cuts ? decided(p->value) : Undecided;
+}
+
+// The depth of the null move's search below a node of this depth, never
+// deeper than the node's: a reduction below zero would otherwise deepen the
+// search with every null move.
+int null_depth(const search_settings_t* settings, int depth) {
+    const int reduced = depth - settings->null_reduction - depth / NullDepthDivisor;
+    return reduced < depth ? reduced : depth;
+}
+
+bool null_move_allowed(const node_t* node) {
+    const search_settings_t* settings = &node->worker->settings;
+    const int depth = node->depth, beta = node->beta;
+    const probe_t* p = &node->trans;
+    const int reduced = null_depth(settings, depth);
+    if (p->move != NoMove && (p->bound & BoundUpper) != 0 && p->depth >= reduced &&
+        p->value < beta) {
+        return false;
+    }
+    if (node->in_check || value_is_mate(beta)) return false;
+    const board_t* board = node->board;
+    if (board->piece_count[board->side_to_move] == 1) return false;
+    if (settings->null_move_fail_high && depth > settings->null_reduction + 1 &&
+        eval(board, node->alpha, beta, &node->worker->eval) < beta) {
+        return false;
+    }
+    return true;
 }
 
 // Null-move pruning: when the opponent, given a free move, still cannot
-// keep a reduced search below beta, the node fails high. True with *value
-// set (and stored) when it does.
-bool null_move_prunes(node_t* node, const probe_t* p, int* value) {
+// keep a reduced search below beta, the node fails high: decided (and
+// stored) when it does.
+step_result_t null_move_prunes(node_t* node) {
     const int depth = node->depth, beta = node->beta;
     const search_settings_t* settings = &node->worker->settings;
-    if (!settings->null_move || node->node_type == NodePV || depth < NullDepthMin) return false;
+    if (!settings->null_move || node->node_type == NodePV || depth < NullDepthMin) {
+        return Undecided;
+    }
     // The child's cluster, asked for before the tests (one may evaluate):
     // the null move changes the key by the turn, and by an en-passant
     // square it clears, which a prefetch may ignore.
     trans_prefetch(Trans, node->board->key ^ Random64[RandomTurn]);
-    if (!null_move_allowed(node->board, p, node->in_check, depth, node->alpha, beta,
-                           node->worker)) {
-        return false;
-    }
+    if (!null_move_allowed(node)) return Undecided;
     const move_search_t s = {.board = node->board,
                              .move = NoMove,
                              .alpha = beta - 1,
@@ -643,40 +688,51 @@ bool null_move_prunes(node_t* node, const probe_t* p, int* value) {
     move_do_null(node->board, &undo);
     const int null_value = search_child(&s, s.alpha, s.beta, s.depth, s.node_type);
     move_undo_null(node->board, &undo);
-    if (null_value < beta) return false;
-    *value = null_value > ValueEvalLimit ? ValueEvalLimit : null_value;
-    trans_store(Trans, node->board->key, NoMove, depth, bound_of(*value, node->alpha, beta),
-                value_to_trans(*value, node->height), &node->worker->filled);
-    return true;
+    if (null_value < beta) return Undecided;
+    const int value = null_value > ValueEvalLimit ? ValueEvalLimit : null_value;
+    trans_store(Trans, node->board->key, NoMove, depth, bound_of(value, node->alpha, beta),
+                value_to_trans(value, node->height), &node->worker->filled);
+    return decided(value);
 }
 
 // Razoring: a shallow node off the principal variation whose static value
-// lies far below beta fails low when the captures do not lift it either.
-// True with *value set when it does.
-bool razoring_prunes(const node_t* node, int* value) {
+// lies far below beta fails low when the captures do not lift it either:
+// decided when it does. The quiescence search takes the check depth the
+// thread last entered it with, wherever that was.
+step_result_t razoring_prunes(const node_t* node) {
     if (node->node_type == NodePV || node->in_check || node->trans_move != NoMove ||
         node->depth > RazorDepthMax) {
-        return false;
+        return Undecided;
     }
     const int threshold = node->beta - RazorMarginPerPly * node->depth - RazorMargin;
-    if (eval(node->board, threshold - 1, threshold, &node->worker->eval) >= threshold) return false;
-    *value = full_quiescence(node->board, threshold - 1, threshold, 0, node->height, node->pv,
-                             node->worker);
-    return *value < threshold;
+    if (eval(node->board, threshold - 1, threshold, &node->worker->eval) >= threshold) {
+        return Undecided;
+    }
+    const search_call_t call = {.alpha = threshold - 1,
+                                .beta = threshold,
+                                .depth = 0,
+                                .height = node->height,
+                                .pv = node->pv};
+    const int value = full_quiescence(node->board, call, node->worker);
+    return value < threshold ? decided(value) : Undecided;
 }
 
 // Internal iterative deepening: a PV node without a table move searches
-// itself at half depth to find a move to search first.
+// itself at half depth to find a move to search first. Both shallow
+// searches start from this node's ply: the move that led here is their
+// previous move, but they search as if it had not taken the capture
+// extension (the node itself has already read that it did).
 void deepen_for_first_move(node_t* node) {
     const int half = node->depth / 2;
-    const int value = full_search(node->board, node->alpha, node->beta, half, node->height,
-                                  node->child_pv, NodePV, false, node->worker);
-    if (value <= node->alpha) {
-        // Both shallow searches start from this node: the move that led
-        // here is the previous move for each of them.
-        node->worker->current.last_move = node->prev;
-        full_search(node->board, -ValueMate, node->beta, half, node->height, node->child_pv, NodePV,
-                    false, node->worker);
+    node->worker->current.stack[node->height].capture_extended = false;
+    search_call_t call = {.alpha = node->alpha,
+                          .beta = node->beta,
+                          .depth = half,
+                          .height = node->height,
+                          .pv = node->child_pv};
+    if (full_search(node->board, call, NodePV, node->worker) <= node->alpha) {
+        call.alpha = -ValueMate;
+        full_search(node->board, call, NodePV, node->worker);
     }
     node->trans_move = node->child_pv[0];
 }
@@ -713,6 +769,20 @@ void start_moves(move_loop_t* loop, const node_t* node) {
     loop->futility_value = 0;
     loop->tactical_reducible = false;
     loop->pruned = false;
+}
+
+void update_cutoff_history(const node_t* node, const move_loop_t* loop, int move) {
+    board_t* board = node->board;
+    if (move_is_tactical(move, board)) return;
+    sort_tables_t* tables = &node->worker->sort;
+    if (node->prev != NoMove && node->prev != NullMove) {
+        refutation_update(move, node->prev, board, tables);
+    }
+    for (int i = 0; i < loop->searched_count - 1; i++) {
+        history_bad(loop->searched[i], board, tables);
+        bad_move(loop->searched[i], board, node->depth, tables);
+    }
+    history_good(move, board, tables);
 }
 
 // What the pruning rules ask of a move.
@@ -831,8 +901,7 @@ bool beta_cutoff(const node_t* node, move_loop_t* loop, int move, int value) {
         return false;
     }
     good_move(move, node->board, node->depth, node->height, &node->worker->sort);
-    update_cutoff_history(move, node->prev, node->board, loop->searched, loop->searched_count,
-                          node->depth, node->worker);
+    update_cutoff_history(node, loop, move);
     trans_store(Trans, node->board->key, move, node->depth, BoundLower,
                 value_to_trans(value, node->height), &node->worker->filled);
     return true;
@@ -880,38 +949,205 @@ int search_moves(node_t* node) {
     return node_result(node, &loop);
 }
 
-// ---- The quiescence search's own steps ----
+// ---- The quiescence search, step by step ----
 
-// Standing pat: out of check the side to move may stay with its static
-// value rather than capture, so the value is the best so far and may
-// raise alpha. True with *best set when that already decides the node: a
-// lone king stalemated in its corner, or a static value at beta (stored).
-bool stand_pat(board_t* board, int value, int alpha, int beta, int height, worker_t* worker,
-               int* best, int* running_alpha) {
-    if (corner_king_stalemated(board)) {
-        *best = ValueDraw;
-        return true;
-    }
-    *best = value;
-    if (value > alpha) {
-        if (value >= beta) {
-            trans_store(Trans, board->key, NoMove, 0, BoundLower, value_to_trans(value, height),
-                        &worker->filled);
-            return true;
+// A lone king in its corner that has no move: stalemated, whatever the
+// material says.
+bool corner_king_stalemated(const board_t* board) {
+    const int me = board->side_to_move;
+    if (board->piece_count[me] != 1 || board->pawn_count[me] != 0) return false;
+    const int king = king_square(board, me);
+    if (king != A1 && king != H1 && king != A8 && king != H8) return false;
+    const int opp = colour_opp(me);
+    for (const int* inc = KingInc; *inc != 0; inc++) {
+        const int to = king + *inc;
+        const int piece = board->squares[to];
+        if ((piece == Empty || piece_is_colour(piece, opp)) && !is_attacked(board, to, opp)) {
+            return false;
         }
-        *running_alpha = value;
     }
-    return false;
+    return true;
+}
+
+// The quiescence node's move loop: the best so far and the window it
+// raises.
+struct quiescence_loop_t {
+    sort_t sort;
+    int best;
+    int best_move;
+    int alpha;      // raised by every move that beats it
+    bool delta;     // delta pruning applies: a null window, out of check
+    int delta_base; // the static value with the delta margin
+};
+
+int quiescence(board_t* board, search_call_t call, int check_depth, worker_t* worker);
+
+// Whether the side to move is in check, and its static value; ValueNone in
+// check, where it may not stand pat, unless the height limit leaves
+// nothing else to answer with.
+int quiescence_static_value(node_t* node) {
+    attack_set(&node->attack, node->board);
+    node->in_check = attack_is_check(&node->attack);
+    if (node->in_check && node->height <= HeightMax - 2) return ValueNone;
+    return eval(node->board, node->alpha, node->beta, &node->worker->eval);
 }
 
 // A table cut-off in the quiescence search: any stored depth will do.
-bool quiescence_cutoff(const board_t* board, int alpha, int beta, int height, int* value) {
-    const probe_t p = probe(board);
-    if (!p.found) return false;
-    *value = value_from_trans(p.value, height);
-    if (p.bound == BoundExact && *value != ValueNone) return true;
-    if (p.bound == BoundLower && *value >= beta) return true;
-    return p.bound == BoundUpper && *value <= alpha;
+step_result_t quiescence_cutoff(const node_t* node) {
+    const probe_t p = probe(node->board);
+    if (!p.found) return Undecided;
+    const int value = value_from_trans(p.value, node->height);
+    const bool cuts = (p.bound == BoundExact && value != ValueNone) ||
+                      (p.bound == BoundLower && value >= node->beta) ||
+                      (p.bound == BoundUpper && value <= node->alpha);
+    return cuts ? decided(value) : Undecided;
+}
+
+void start_quiescence_loop(quiescence_loop_t* loop, const node_t* node) {
+    loop->best = ValueNone;
+    loop->best_move = NoMove;
+    loop->alpha = node->alpha;
+}
+
+// Standing pat: out of check the side to move may stay with its static
+// value rather than capture, so the value is the best so far and may
+// raise alpha. Decided when that already decides the node: a lone king
+// stalemated in its corner, or a static value at beta (stored).
+step_result_t stand_pat(const node_t* node, int value, quiescence_loop_t* loop) {
+    if (corner_king_stalemated(node->board)) return decided(ValueDraw);
+    loop->best = value;
+    if (value > node->alpha) {
+        if (value >= node->beta) {
+            trans_store(Trans, node->board->key, NoMove, 0, BoundLower,
+                        value_to_trans(value, node->height), &node->worker->filled);
+            return decided(value);
+        }
+        loop->alpha = value;
+    }
+    return Undecided;
+}
+
+// The picker, and delta pruning's base: the static value, which the stand
+// pat has made the best so far.
+void start_quiescence_moves(quiescence_loop_t* loop, const node_t* node) {
+    const search_settings_t* settings = &node->worker->settings;
+    loop->delta = settings->delta && node->beta == node->alpha + 1 && !node->in_check;
+    loop->delta_base = loop->delta ? loop->best + settings->delta_margin : 0;
+    sort_init_qs(&loop->sort, node->board, &node->attack, node->check_depth <= node->depth);
+}
+
+// Delta pruning: a capture that cannot lift the score above alpha even
+// with the margin is left out, unless it checks, promotes on the way or
+// takes a queen or a pawn that has not yet advanced. Decided, with the
+// most the capture could bring, when it is left out.
+step_result_t delta_prunes(const node_t* node, const quiescence_loop_t* loop, int move) {
+    if (!loop->delta) return Undecided;
+    board_t* board = node->board;
+    const int me = board->side_to_move;
+    const int from = move_from(move);
+    const int to = move_to(move);
+    if (piece_is_pawn(board->squares[from]) && square_rank_relative(to, me) >= Rank7) {
+        return Undecided;
+    }
+    const int captured = move_capture(move, board);
+    if (piece_is_queen(captured)) return Undecided;
+    if (piece_is_pawn(captured)) {
+        const int capture_square = move_is_en_passant(move) ? to ^ 16 : to;
+        if (square_rank_relative(capture_square, me) <= Rank2) return Undecided;
+    }
+    int value = loop->delta_base;
+    if (board->squares[to] != Empty) {
+        value += ValuePiece[board->squares[to]];
+    } else if (move_is_en_passant(move)) {
+        value += ValuePawn;
+    }
+    if (move_is_promote(move)) value += ValueQueen - ValuePawn;
+    return value <= loop->alpha && !move_is_check(move, board) ? decided(value) : Undecided;
+}
+
+// Makes the move and searches the child one ply shallower with the same
+// quiet-check depth.
+int search_quiescence_move(node_t* node, const quiescence_loop_t* loop, int move) {
+    board_t* board = node->board;
+    trans_prefetch(Trans, move_do_key(board, move));
+    undo_t undo;
+    move_do(board, move, &undo);
+    const search_call_t child = {.alpha = -node->beta,
+                                 .beta = -loop->alpha,
+                                 .depth = node->depth - 1,
+                                 .height = node->height + 1,
+                                 .pv = node->child_pv};
+    const int value = -quiescence(board, child, node->check_depth, node->worker);
+    move_undo(board, move, &undo);
+    return value;
+}
+
+// Weighs a searched move against the best so far. True when it reaches
+// beta, which ends the move loop.
+bool quiescence_beta_cutoff(const node_t* node, quiescence_loop_t* loop, int move, int value) {
+    if (value <= loop->best) return false;
+    pv_cat(node->pv, node->child_pv, move);
+    loop->best = value;
+    if (value <= loop->alpha) return false;
+    loop->best_move = move;
+    if (value >= node->beta) return true;
+    loop->alpha = value;
+    return false;
+}
+
+// The node's value once its moves are done: mated when in check without an
+// evasion, else the best, stored with its bound.
+int quiescence_result(const node_t* node, const quiescence_loop_t* loop) {
+    if (loop->best == ValueNone) return node->height - ValueMate;
+    trans_store(Trans, node->board->key, loop->best_move, 0,
+                bound_of(loop->best, node->alpha, node->beta),
+                value_to_trans(loop->best, node->height), &node->worker->filled);
+    return loop->best;
+}
+
+// The move loop: captures and promotions (with quiet checks in the first
+// plies, every evasion in check) in the picker's order, each either left
+// out by delta pruning or searched and weighed.
+int quiescence_moves(node_t* node, quiescence_loop_t* loop) {
+    start_quiescence_moves(loop, node);
+    for (int move; (move = sort_next_qs(&loop->sort)) != NoMove;) {
+        const step_result_t delta = delta_prunes(node, loop, move);
+        if (delta.decided) {
+            stand_as_best(delta.value, &loop->best, node->pv);
+            continue;
+        }
+        const int value = search_quiescence_move(node, loop, move);
+        if (quiescence_beta_cutoff(node, loop, move, value)) break;
+    }
+    return quiescence_result(node, loop);
+}
+
+// The steps of a quiescence node: the head (draws, mate distance), the
+// static value, the table, the stand pat, then the move loop with delta
+// pruning, and the result. In check the node searches every evasion, a
+// ply deeper than it was asked so that the quiet checks below go on.
+int quiescence(board_t* board, search_call_t call, int check_depth, worker_t* worker) {
+    node_t node;
+    start_node(&node, board, call, worker);
+    node.check_depth = check_depth;
+    step_result_t step = node_head(&node);
+    if (step.decided) return step.value;
+    // The static value comes before the table: the parent asked for this
+    // node's cluster only as it made the move, and the evaluation keeps the
+    // processor busy while the cluster arrives. Nothing the evaluation does
+    // depends on the table, so the node's result is the same, and only the
+    // nodes the table cuts off evaluate in vain.
+    const int static_value = quiescence_static_value(&node);
+    if ((step = quiescence_cutoff(&node)).decided) return step.value;
+    if (node.height > HeightMax - 2) return static_value;
+    if (node.in_check) node.depth++;
+
+    quiescence_loop_t loop;
+    start_quiescence_loop(&loop, &node);
+    if (!node.in_check && (step = stand_pat(&node, static_value, &loop)).decided) {
+        return step.value;
+    }
+    return quiescence_moves(&node, &loop);
 }
 
 } // namespace
@@ -921,7 +1157,9 @@ int search_reduction(bool pv_node, int depth, int moves) {
 }
 
 void search_settings_read(search_settings_t* settings) {
-    read_three_way("NullMove Pruning", &settings->null_move, &settings->null_move_fail_high);
+    const three_way_t null_move = read_three_way("NullMove Pruning");
+    settings->null_move = null_move.on;
+    settings->null_move_fail_high = null_move.restricted;
     settings->null_reduction = option_get_int("NullMove Reduction");
     // "Verification Search" and "Verification Reduction" are listed
     // options that no rule of the search reads.
@@ -941,73 +1179,56 @@ void search_full_init(list_t* list, board_t* board, worker_t* worker) {
 
     list_note(list);
     list_sort(list);
-    current->last_move = NoMove;
+    // Every ply as if reached by no move: the root's children find theirs
+    // written, a search started below the root (as the tests do) finds none.
+    for (search_ply_t& ply : current->stack) ply = {NoMove, false};
     const probe_t p = probe(board);
     note_moves(list, board, 0, p.move, &worker->sort);
     list_sort(list);
 }
 
+// The steps of the root: every root move of the line's choice searched
+// and weighed, the list sorted by the values found for the next
+// iteration, an exact line written back into the table.
 int search_full_root(list_t* list, board_t* board, int alpha, int beta, int depth,
                      root_search_t search_type, worker_t* worker) {
     assert(list_is_ok(list) && board != nullptr && depth_is_ok(depth));
     search_count_root(worker);
     const int line = worker->current.multipv_index;
-    search_best_t* best_line = &worker->best[line];
     if (line == 0) {
         for (int i = 0; i < list->size; i++) list->values[i] = ValueNone;
     }
-
-    const bool single_reply = list->size == 1 && board_is_check(board);
     const int best_rank = best_rank_left(line, worker);
-    const int last = last_root_move(list, line, best_rank, worker);
-    int best = ValueNone;
-    int running_alpha = alpha;
-    uint16_t pv[PvSize];
+    root_node_t root = {.list = list,
+                        .board = board,
+                        .alpha = alpha,
+                        .beta = beta,
+                        .depth = depth,
+                        .search_type = search_type,
+                        .worker = worker,
+                        .line = line,
+                        .best_line = &worker->best[line],
+                        .single_reply = list->size == 1 && board_is_check(board),
+                        .best_rank = best_rank,
+                        .last = last_root_move(list, line, best_rank, worker),
+                        .best = ValueNone,
+                        .running_alpha = alpha,
+                        .pv = {}};
 
     for (int i = 0; i < list->size; i++) {
         const int move = list->moves[i];
         if (taken_by_earlier_line(move, line, worker) || outranked(move, best_rank, worker)) {
             continue;
         }
-        announce_root_move(worker, depth, move, i);
-        trans_prefetch(Trans, move_do_key(board, move));
-
-        bool capture_extended;
-        const int new_depth =
-            extended_depth(move, board, depth, true, single_reply, false, &capture_extended);
-        const move_search_t s = {.board = board,
-                                 .move = move,
-                                 .alpha = running_alpha,
-                                 .beta = beta,
-                                 .depth = new_depth,
-                                 .reduction = 0,
-                                 .height = 1,
-                                 .node_type = NodePV,
-                                 .scout = search_type == RootFindBest && best != ValueNone,
-                                 .at_root = true,
-                                 .capture_extended = capture_extended,
-                                 .pv = pv,
-                                 .worker = worker};
-        const int value = search_move(&s);
-        list->values[i] = value_to_int16(root_list_value(value, running_alpha, alpha, beta));
-
-        if (value <= best) continue;
-        if (best == ValueNone || value > running_alpha) {
-            const bool moves_remain = search_type == RootValueEveryMove && i != last;
-            record_root_line(best_line, move, value, running_alpha, beta, depth, moves_remain, pv,
-                             worker);
-        }
-        best = value;
-        if (value > running_alpha) {
-            if (search_type == RootFindBest) running_alpha = value;
-            if (value >= beta) break;
-        }
+        const int value = search_root_move(&root, i);
+        list->values[i] = value_to_int16(root_list_value(value, root.running_alpha, alpha, beta));
+        if (root_beta_cutoff(&root, i, value)) break;
     }
 
     list_sort(list);
-    if (best > alpha && best < beta) pv_fill(best_line->pv, board, worker);
-    settle_root_line(best_line, search_type, alpha, beta, worker);
-    return best;
+    if (root.best > alpha && root.best < beta) pv_fill(root.best_line->pv, board, worker);
+    settle_root_line(&root);
+    return root.best;
 }
 
 int search_full_first_root_move(const worker_t* worker) {
@@ -1020,103 +1241,37 @@ int search_full_first_root_move(const worker_t* worker) {
 }
 
 // The steps of a full-width node: the head (draws, mate distance), the
-// table, the pruning decisions before any move (null move, razoring), the
+// table and the tablebases, the pruning decisions before any move (null move, razoring), the
 // search for a first move (internal deepening), then the move loop with
 // its pruning decisions, reductions and re-search ladder, and the result.
-int full_search(board_t* board, int alpha, int beta, int depth, int height, uint16_t pv[],
-                int node_type, bool capture_extended, worker_t* worker) {
-    assert(depth_is_ok(depth));
-    if (depth < 1) return enter_quiescence(board, alpha, beta, height, pv, node_type, worker);
-
-    int value;
-    if (node_head(board, &alpha, &beta, height, pv, worker, &value)) return value;
-    probe_t p = probe(board);
-    if (p.found && node_type != NodePV && trans_cutoff(&p, depth, height, alpha, beta, &value)) {
-        return value;
-    }
-    tablebase_kept_t kept;
-    if (tablebase_cutoff(board, &alpha, &beta, depth, height, node_type, worker, &value, &kept)) {
-        return value;
-    }
-    if (height > HeightMax - 2) return eval(board, alpha, beta, &worker->eval);
+int full_search(board_t* board, search_call_t call, int node_type, worker_t* worker) {
+    assert(depth_is_ok(call.depth));
+    if (call.depth < 1) return enter_quiescence(board, call, node_type, worker);
 
     node_t node;
-    start_node(&node, board, alpha, beta, depth, height, pv, node_type, capture_extended, p.move,
-               worker);
-    if (null_move_prunes(&node, &p, &value) || razoring_prunes(&node, &value)) return value;
-    if (node.pv_node && depth >= DeepenDepthMin && node.trans_move == NoMove) {
+    start_node(&node, board, call, worker);
+    start_full_width(&node, node_type);
+    step_result_t step = node_head(&node);
+    if (step.decided) return step.value;
+    node.trans = probe(board);
+    if ((step = trans_cutoff(&node)).decided) return step.value;
+    if ((step = tablebase_cutoff(&node)).decided) return step.value;
+    if (node.height > HeightMax - 2) return eval(board, node.alpha, node.beta, &worker->eval);
+
+    attack_set(&node.attack, board);
+    node.in_check = attack_is_check(&node.attack);
+    node.trans_move = node.trans.move;
+    if ((step = null_move_prunes(&node)).decided || (step = razoring_prunes(&node)).decided) {
+        return step.value;
+    }
+    if (node.pv_node && node.depth >= DeepenDepthMin && node.trans_move == NoMove) {
         deepen_for_first_move(&node);
     }
-    return tablebase_settle(&kept, board, search_moves(&node), depth, height, worker);
+    return tablebase_settle(&node, search_moves(&node));
 }
 
-int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, uint16_t pv[],
-                    worker_t* worker) {
-    int value;
-    if (node_head(board, &alpha, &beta, height, pv, worker, &value)) return value;
-
-    // The static value comes before the table: the parent asked for this
-    // node's cluster only as it made the move, and the evaluation keeps the
-    // processor busy while the cluster arrives. Nothing the evaluation does
-    // depends on the table, so the node's result is the same, and only the
-    // nodes the table cuts off evaluate in vain.
-    attack_t attack;
-    attack_set(&attack, board);
-    const bool in_check = attack_is_check(&attack);
-    const bool height_limit = height > HeightMax - 2;
-    const int static_value =
-        in_check && !height_limit ? ValueNone : eval(board, alpha, beta, &worker->eval);
-
-    if (quiescence_cutoff(board, alpha, beta, height, &value)) return value;
-    if (height_limit) return static_value;
-    if (in_check) depth++;
-
-    int best = ValueNone;
-    int running_alpha = alpha;
-    int delta_base = 0;
-    if (!in_check) {
-        if (stand_pat(board, static_value, alpha, beta, height, worker, &best, &running_alpha)) {
-            return best;
-        }
-        if (worker->settings.delta) delta_base = best + worker->settings.delta_margin;
-    }
-
-    sort_t sort;
-    sort_init_qs(&sort, board, &attack, worker->current.qs_check_depth <= depth);
-    const bool null_window = beta == alpha + 1;
-    int best_move = NoMove;
-    uint16_t child_pv[PvSize];
-
-    for (int move; (move = sort_next_qs(&sort)) != NoMove;) {
-        int optimistic;
-        if (worker->settings.delta && null_window && !in_check &&
-            delta_prunable(move, board, delta_base, running_alpha, &optimistic)) {
-            stand_as_best(optimistic, &best, pv);
-            continue;
-        }
-
-        trans_prefetch(Trans, move_do_key(board, move));
-        undo_t undo;
-        move_do(board, move, &undo);
-        value =
-            -full_quiescence(board, -beta, -running_alpha, depth - 1, height + 1, child_pv, worker);
-        move_undo(board, move, &undo);
-
-        if (value > best) {
-            pv_cat(pv, child_pv, move);
-            best = value;
-            if (value > running_alpha) {
-                best_move = move;
-                if (value >= beta) break;
-                running_alpha = value;
-            }
-        }
-    }
-
-    if (best == ValueNone) return height - ValueMate;
-    trans_store(Trans, board->key, best_move, 0, bound_of(best, alpha, beta),
-                value_to_trans(best, height), &worker->filled);
-    return best;
+int full_quiescence(board_t* board, search_call_t call, worker_t* worker) {
+    return quiescence(board, call, worker->current.qs_check_depth, worker);
 }
 
 void pv_fill(const uint16_t pv[], board_t* board, worker_t* worker) {

@@ -29,7 +29,8 @@ struct search_settings_t {
 };
 
 void search_settings_read(search_settings_t* settings);
-// Per-thread set-up: quiescence check plies and the first root order.
+// Per-thread set-up: quiescence check plies, the per-ply stack and the
+// first root order.
 void search_full_init(list_t* list, board_t* board, worker_t* worker);
 // How the root searches its moves: for the best one (every move after the
 // first with a null window first, the window narrowing as moves improve it),
@@ -44,10 +45,22 @@ int search_full_root(list_t* list, board_t* board, int alpha, int beta, int dept
 // list as it stands: the first in its order, of the best rank where the
 // tablebases rank the root; NoMove for an empty list.
 int search_full_first_root_move(const worker_t* worker);
-int full_search(board_t* board, int alpha, int beta, int depth, int height, uint16_t pv[],
-                int node_type, bool capture_extended, worker_t* worker);
-int full_quiescence(board_t* board, int alpha, int beta, int depth, int height, uint16_t pv[],
-                    worker_t* worker);
+// A search below the root: the window, the depth left, the node's height
+// from the root and where its line goes.
+struct search_call_t {
+    int alpha;
+    int beta;
+    int depth;
+    int height;
+    uint16_t* pv;
+};
+
+// The move that led to the node, and whether it took the capture
+// extension, are the thread's ply at its height (search_ply_t).
+int full_search(board_t* board, search_call_t call, int node_type, worker_t* worker);
+// Quiet checks are searched down to the depth the thread last set for the
+// quiescence search (search_current_t::qs_check_depth).
+int full_quiescence(board_t* board, search_call_t call, worker_t* worker);
 void pv_fill(const uint16_t pv[], board_t* board, worker_t* worker);
 
 // Reduction tables, exposed for inspection.

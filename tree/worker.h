@@ -62,6 +62,15 @@ struct search_root_t {
     int current_move_index;
 };
 
+// One ply of the line in search, by height: how the node there was
+// reached. Its parent writes it before each search of the child; the
+// child reads it at its head (the parent's own entry, one below, stays as
+// it was for the parent's later moves).
+struct search_ply_t {
+    int move;              // the move that led here; NoMove after a null move
+    bool capture_extended; // that move took the capture extension
+};
+
 // Working state. The figures (nodes, time, processor usage) are
 // read by thread 0 for its reports while their owner writes them, hence
 // relaxed atomics; everything else belongs to the thread.
@@ -70,8 +79,12 @@ struct search_current_t {
     my_timer_t timer;
     int max_height;
     int multipv_index;
+    // The quiet-check depth the full-width search last entered the
+    // quiescence search with. Not a ply's: razoring hands its node to the
+    // quiescence search with it as it stands, wherever in the tree it was
+    // set, and the tree searched depends on that.
     int qs_check_depth;
-    int last_move;
+    search_ply_t stack[HeightMax];
     std::atomic<int64_t> nodes;
     std::atomic<int64_t> tbhits; // tablebase probes that gave a value
     std::atomic<double> time;
