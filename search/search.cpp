@@ -120,9 +120,9 @@ void window_start(window_t* window) { *window = {-ValueMate, ValueMate, Aspirati
 // line 0 falls inside it.
 void aspiration(worker_t* worker, int depth, window_t* window) {
     for (;;) {
-        search_full_root(&worker->root.root_list, &worker->current.board, window->alpha,
-                         window->beta, depth, depth == 1 ? RootValueEveryMove : RootFindBest,
-                         worker);
+        const root_search_t search_type = depth == 1 ? RootValueEveryMove : RootFindBest;
+        search_full_root(&worker->root.root_list, &worker->current.board,
+                         {window->alpha, window->beta, depth, search_type}, worker);
         const int value = worker->best[0].value;
         if (value_is_mate(value)) return;
         if (value <= window->alpha) {

@@ -137,8 +137,8 @@ TEST_F(SearchTest, MateScoresCountFromTheRoot) {
     list_t list;
     gen_legal_moves(&list, board.get());
     search_full_init(&list, board.get(), engine_worker());
-    const int value = search_full_root(&list, board.get(), -ValueMate, ValueMate, 2,
-                                       RootValueEveryMove, engine_worker());
+    const int value = search_full_root(
+        &list, board.get(), {-ValueMate, ValueMate, 2, RootValueEveryMove}, engine_worker());
     EXPECT_EQ(value, ValueMate - 1);
     EXPECT_EQ(move_text(engine_worker()->best[0].move), "d1d8");
     EXPECT_EQ(engine_worker()->best[0].bound, BoundExact);
@@ -152,8 +152,8 @@ TEST_F(SearchTest, PrincipalVariationIsWrittenBackIntoTheTable) {
     list_t list;
     gen_legal_moves(&list, board.get());
     search_full_init(&list, board.get(), engine_worker());
-    const int value = search_full_root(&list, board.get(), -ValueMate, ValueMate, 3,
-                                       RootValueEveryMove, engine_worker());
+    const int value = search_full_root(
+        &list, board.get(), {-ValueMate, ValueMate, 3, RootValueEveryMove}, engine_worker());
     ASSERT_TRUE(value > -ValueMate && value < ValueMate);
     // Each position along the line holds its move in the table.
     const uint16_t* line = engine_worker()->best[0].pv;

@@ -1190,9 +1190,10 @@ void search_full_init(list_t* list, board_t* board, worker_t* worker) {
 // The steps of the root: every root move of the line's choice searched
 // and weighed, the list sorted by the values found for the next
 // iteration, an exact line written back into the table.
-int search_full_root(list_t* list, board_t* board, int alpha, int beta, int depth,
-                     root_search_t search_type, worker_t* worker) {
-    assert(list_is_ok(list) && board != nullptr && depth_is_ok(depth));
+int search_full_root(list_t* list, board_t* board, root_call_t call, worker_t* worker) {
+    const int alpha = call.alpha;
+    const int beta = call.beta;
+    assert(list_is_ok(list) && board != nullptr && depth_is_ok(call.depth));
     search_count_root(worker);
     const int line = worker->current.multipv_index;
     if (line == 0) {
@@ -1203,8 +1204,8 @@ int search_full_root(list_t* list, board_t* board, int alpha, int beta, int dept
                         .board = board,
                         .alpha = alpha,
                         .beta = beta,
-                        .depth = depth,
-                        .search_type = search_type,
+                        .depth = call.depth,
+                        .search_type = call.search_type,
                         .worker = worker,
                         .line = line,
                         .best_line = &worker->best[line],

@@ -39,8 +39,15 @@ void search_full_init(list_t* list, board_t* board, worker_t* worker);
 // them).
 enum root_search_t { RootFindBest, RootValueEveryMove };
 
-int search_full_root(list_t* list, board_t* board, int alpha, int beta, int depth,
-                     root_search_t search_type, worker_t* worker);
+// One search of the root: its window, its depth and how it searches.
+struct root_call_t {
+    int alpha;
+    int beta;
+    int depth;
+    root_search_t search_type;
+};
+
+int search_full_root(list_t* list, board_t* board, root_call_t call, worker_t* worker);
 // The move the root search of line 0 takes first from the thread's root
 // list as it stands: the first in its order, of the best rank where the
 // tablebases rank the root; NoMove for an empty list.
