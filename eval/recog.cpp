@@ -315,10 +315,10 @@ bool kpk_draw(int pawn, int king, int defender, int flag) {
     return rook_pawn_draw(pawn, king, defender, pawn_to_move);
 }
 
-void recog_scale(const board_t* board, const material_info_t* mat, const pawn_info_t* pawn,
-                 int scale[2]) {
+void recog_scale_rules(const board_t* board, const material_info_t* mat, const pawn_info_t* pawn,
+                       int scale[2]) {
     for (int me = 0; me < ColourNb; me++) {
-        if ((mat->side_flags[me] & (WrongBishopFlag | BlockedPawnFlag | KnightPawnFlag)) != 0) {
+        if ((mat->side_flags[me] & ScaleRuleFlags) != 0) {
             scale_for_colour(board, mat, pawn, me, scale);
         }
     }
