@@ -6,10 +6,6 @@
 #include <cstdint>
 #include <initializer_list>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "base/option.h"
 #include "board/attack.h"
 #include "board/move.h"
@@ -178,70 +174,19 @@ bool attacked_by_pawn(const board_t* board, int square, int colour) {
 }
 
 // The lines of the sliders, walked without a loop: a walk that stops at the
-// first man is hard to predict, so the men of both sides are gathered as bits
-// of the 64 squares (bit SquareTo64) once per evaluation and the first man
-// on a line is found by a bit scan.
-enum line_t {
-    LineUp,
-    LineDown,
-    LineLeft,
-    LineRight,
-    LineUpLeft,
-    LineUpRight,
-    LineDownLeft,
-    LineDownRight,
-    LineNb
-};
-constexpr int LineInc[LineNb] = {+16, -16, -1, +1, +15, +17, -17, -15};
+// first man is hard to predict, so the first man on a line is found by a bit
+// scan of the board's occupied squares (LineRay's directions).
+//
+// Per square and direction, the bit of the square a scan stops at when no
+// man stands on the line: its last square, or the square itself when the
+// line leaves the board at once.
+uint64_t LineEnd[64][8];
 
-// Per line and square: the bits of its squares, and the bit of the square a
-// scan stops at when no man stands on it, its last square (or the square
-// itself when the line leaves the board at once).
-uint64_t LineBits[LineNb][64];
-uint64_t LineEnd[LineNb][64];
-int LineOfStep[IncNb];
-
-#if defined(__SSE2__)
-// Two ranks at a time: their sixteen squares narrowed to bytes (no man's
-// code reaches the saturation that changes a non-zero into zero), then one
-// bit per square that is not empty.
-uint64_t men_bits(const board_t* board) {
-    uint64_t bits = 0;
-    for (int rank = 0; rank < 8; rank += 2) {
-        const int* low = &board->squares[square_make(FileA, Rank1 + rank)];
-        const int* high = low + 16;
-        const auto load = [](const int* squares) {
-            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(squares));
-        };
-        const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(load(low), load(low + 4)),
-                                              _mm_packs_epi32(load(high), load(high + 4)));
-        const int empty = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128()));
-        bits |= uint64_t{~static_cast<unsigned>(empty) & 0xFFFF} << (8 * rank);
-    }
-    return bits;
-}
-#else
-uint64_t men_bits(const board_t* board) {
-    uint64_t bits = 0;
-    for (int colour = 0; colour < ColourNb; colour++) {
-        for (const int* list : {board->piece_list[colour], board->pawn_list[colour]}) {
-            for (const int* sq = list; *sq != NoSquare; sq++)
-                bits |= uint64_t{1} << SquareTo64[*sq];
-        }
-    }
-    return bits;
-}
-#endif
-
-// Where a scan along the line from `sq` stops: its first man, or its last
-// square (the square itself when the line leaves the board at once).
-int line_stop(uint64_t men, int line, int sq) {
+// Where a scan along the line from `sq` in direction `dir` stops: its first
+// man, or its last square.
+int line_stop(uint64_t men, int dir, int sq) {
     const int sq_64 = SquareTo64[sq];
-    const uint64_t stops = (LineBits[line][sq_64] & men) | LineEnd[line][sq_64];
-    // Lines that rise through the squares meet the lowest bit of the stops
-    // first, the others the highest.
-    const int first = LineInc[line] > 0 ? __builtin_ctzll(stops) : 63 - __builtin_clzll(stops);
-    return SquareFrom64[first];
+    return SquareFrom64[line_first((LineRay[sq_64][dir] & men) | LineEnd[sq_64][dir], dir)];
 }
 
 // The empty squares along the line before its first man, and that man when
@@ -250,23 +195,19 @@ int line_stop(uint64_t men, int line, int sq) {
 // (that of an empty square) adds back the one taken off; a line that leaves
 // the board at once stops on the slider's own square: distance 0, and
 // MobUnit of an own slider is one.
-template <int Line> int line_mobility(const board_t* board, uint64_t men, int sq, int me) {
-    const int to = line_stop(men, Line, sq);
+template <int Dir> int line_mobility(const board_t* board, uint64_t men, int sq, int me) {
+    const int to = line_stop(men, Dir, sq);
     return distance(sq, to) - 1 + MobUnit[me][board->squares[to]];
 }
 
+// A line's last square is the first of its squares in the opposite direction
+// (QueenInc lists opposite steps at mirrored places: 7 - dir).
 void line_init() {
-    for (int line = 0; line < LineNb; line++) {
-        LineOfStep[IncBias + LineInc[line]] = line;
-        for (int sq_64 = 0; sq_64 < 64; sq_64++) {
-            const int from = SquareFrom64[sq_64];
-            uint64_t bits = 0, end = uint64_t{1} << sq_64;
-            for (int sq = from + LineInc[line]; square_is_ok(sq); sq += LineInc[line]) {
-                end = uint64_t{1} << SquareTo64[sq];
-                bits |= end;
-            }
-            LineBits[line][sq_64] = bits;
-            LineEnd[line][sq_64] = end;
+    for (int sq_64 = 0; sq_64 < 64; sq_64++) {
+        for (int dir = 0; dir < 8; dir++) {
+            const uint64_t ray = LineRay[sq_64][dir];
+            const int last = ray == 0 ? sq_64 : line_first(ray, 7 - dir);
+            LineEnd[sq_64][dir] = uint64_t{1} << last;
         }
     }
 }
@@ -318,17 +259,17 @@ score_t activity(const board_t* board, const material_info_t* mat, const pawn_in
             score.add(knight_outpost(board, sq, me, opp), 0);
             if (enemy_half) space_count++, space_weight += 1;
         } else if (piece_is_bishop(piece)) {
-            constexpr int left = me == White ? LineUpLeft : LineDownLeft;
-            constexpr int right = me == White ? LineUpRight : LineDownRight;
+            constexpr int left = me == White ? inc_dir(+15) : inc_dir(-17);
+            constexpr int right = me == White ? inc_dir(+17) : inc_dir(-15);
             const int mob =
                 line_mobility<left>(board, men, sq, me) + line_mobility<right>(board, men, sq, me);
             score.add(bishop_mob_opening[mob], bishop_mob_endgame[mob]);
             if (enemy_half) space_count++, space_weight += 1;
         } else if (piece_is_rook(piece)) {
-            const int mob = line_mobility<LineUp>(board, men, sq, me) +
-                            line_mobility<LineDown>(board, men, sq, me) +
-                            line_mobility<LineLeft>(board, men, sq, me) +
-                            line_mobility<LineRight>(board, men, sq, me);
+            const int mob = line_mobility<inc_dir(+16)>(board, men, sq, me) +
+                            line_mobility<inc_dir(-16)>(board, men, sq, me) +
+                            line_mobility<inc_dir(-1)>(board, men, sq, me) +
+                            line_mobility<inc_dir(+1)>(board, men, sq, me);
             score.add(rook_mob_opening[mob] - RookMobilityOffset,
                       rook_mob_endgame[mob] - RookMobilityOffset);
             const int file = square_file(sq);
@@ -441,8 +382,8 @@ bool reaches_king_zone(uint64_t men, int code, int from, int index) {
         if (code == 0) {
             if (square_is_ok(from + targets[i])) return true;
         } else {
-            const int line = LineOfStep[IncBias + delta_inc_line(targets[i])];
-            const int stop = line_stop(men, line, from);
+            const int dir = IncDir[IncBias + delta_inc_line(targets[i])];
+            const int stop = line_stop(men, dir, from);
             if (distance(from, stop) >= ZoneReach[code][index][i]) return true;
         }
     }
@@ -714,7 +655,7 @@ int evaluate(const board_t* board, int alpha, int beta, eval_state_t* state, eva
     if (!pawns_first) pawn_get_info(&pawn, board, &state->pawns, settings->pawn_structure);
     sums.add(&eval_terms_t::pawn, pawn.opening, pawn.endgame);
     pawn_sides(board, settings, &sums);
-    const uint64_t men = men_bits(board);
+    const uint64_t men = board->occupied[White] | board->occupied[Black];
     const int white_king = king_safety<White>(board, &mat, men);
     const int black_king = king_safety<Black>(board, &mat, men);
     sums.add(&eval_terms_t::king, weighted(white_king, black_king, settings->king_safety), 0);
