@@ -198,7 +198,7 @@ if [ -x build/release/vireo_x64 ]; then
     esac
 fi
 if configure_and_build asan all -DVIREO_SANITIZE=address,undefined; then
-    run_ctest asan -E "e2e\.test_(game|syzygy_games|stockfish_perft|perft_suite|bench)\."
+    run_ctest asan -E "e2e\.test_(game|syzygy_games|stockfish_perft|perft_suite|bench|measure_tools)\."
 fi
 # Under the thread sanitizer: the table shared by all threads, the
 # multi-threaded search end to end, stopped and quit in every state, the

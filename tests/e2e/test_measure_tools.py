@@ -8,18 +8,19 @@ import subprocess
 import sys
 import unittest
 
-from vireolib.engine import SANITIZE, emulated, engine_path, require
+from vireolib.engine import SANITIZE, emulated, engine_path
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOOLS = os.path.join(HERE, "..", "..", "tools")
 
 
+NATIVE = not SANITIZE and not emulated(engine_path()) and not engine_path().endswith(".exe")
+
+
+@unittest.skipIf(not NATIVE, "the speed tools measure a native, unsanitized program")
 class MeasureToolsTest(unittest.TestCase):
 
     def run_tool(self, script, *args):
-        program = engine_path()
-        require(not SANITIZE and not emulated(program) and not program.endswith(".exe"),
-                "the speed tools are smoked on a native, unsanitized program")
         out = subprocess.run([sys.executable, os.path.join(TOOLS, script), *args],
                              capture_output=True, text=True, timeout=120)
         self.assertEqual(out.returncode, 0, out.stdout + out.stderr)
