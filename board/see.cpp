@@ -192,56 +192,125 @@ int see_rec(exchange_t* ex, int colour, int piece_value) {
     return gain > 0 ? gain : 0;
 }
 
-} // namespace
+// Whether see_rec(ex, colour, piece_value) would be at least `limit`, a
+// positive number. It stops as soon as bounds decide: the men still to
+// come can only lower a side's gain to nothing or raise it to all it takes.
+bool see_rec_at_least(exchange_t* ex, int colour, int piece_value, int limit) {
+    alist_t* mine = &ex->alists[colour];
+    if (mine->size == 0) return false;
+    const int taker = alist_pop(mine);
+    uncover(ex, attacker_square(taker));
+    if (piece_value == ValueKing) return ValueKing >= limit;
 
-int see_move(int move, const board_t* board) {
-    // Castling takes nothing, and a legal one never puts the king on an
-    // attacked square (its destination may even hold the king's own rook).
-    if (move_is_castle(move)) return 0;
+    const int value = taker_value(attacker_piece(taker), ex->to, &piece_value);
+    // The gain is piece_value less the answer: the answer may be at most
+    // `most`.
+    const int most = piece_value - limit;
+    if (most < 0) return false;
+    alist_t* theirs = &ex->alists[colour_opp(colour)];
+    if (theirs->size == 0) return true;
+    if (value == ValueKing) return ValueKing <= most;
+    int gain = value;
+    const int value_2 =
+        taker_value(attacker_piece(theirs->attacker[theirs->size - 1]), ex->to, &gain);
+    if (gain <= most) return true;
+    uncover(ex, attacker_square(alist_pop(theirs)));
+    return see_rec_at_least(ex, colour, value_2, gain - most);
+}
+
+// The exchange of `move` as far as the first answer: `ex` gets the list of
+// the side that answers, `*piece_value` what that side would take. Returns
+// what the move gains, a promotion's gain with its capture. Castling takes
+// nothing, and a legal one never puts the king on an attacked square (its
+// destination may even hold the king's own rook): its lists stay empty.
+int exchange_begin(exchange_t* ex, int move, const board_t* board, int* piece_value) {
+    ex->alists[White].size = ex->alists[Black].size = 0;
+    if (move_is_castle(move)) {
+        *piece_value = 0;
+        return 0;
+    }
     const int from = move_from(move);
     const int to = move_to(move);
     int piece = board->squares[from];
-    const int me = piece_colour(piece);
-    const int opp = colour_opp(me);
     if (move_is_promote(move)) piece = move_promote(move);
-    int piece_value = ValuePiece[piece];
+    *piece_value = ValuePiece[piece];
 
     int value = ValuePiece[board->squares[to]];
-    if (move_is_promote(move)) value += piece_value - ValuePawn;
+    if (move_is_promote(move)) value += *piece_value - ValuePawn;
     const int captured_pawn = move_is_en_passant(move) ? to ^ 0x10 : NoSquare;
     if (captured_pawn != NoSquare) value += ValuePawn;
 
     // Only the first `size` entries of a list are ever read.
-    exchange_t ex;
-    ex.to = to;
-    ex.alists[White].size = ex.alists[Black].size = 0;
-    ex.screen_size = 0;
+    ex->to = to;
+    ex->screen_size = 0;
 
     // With at most eleven pieces a side, a list holds everything the
     // move uncovers and its builder finds.
     const bool crowded = board->piece_count[White] > 11 || board->piece_count[Black] > 11;
-    ex.mover = crowded ? NoSquare : from;
-    ex.captured_pawn = crowded ? NoSquare : captured_pawn;
-    ex.behind_mover = ex.behind_pawn = 0;
+    ex->mover = crowded ? NoSquare : from;
+    ex->captured_pawn = crowded ? NoSquare : captured_pawn;
+    ex->behind_mover = ex->behind_pawn = 0;
     if (crowded) {
         const int slider = slider_behind(board, from, to);
-        if (slider != 0) add_attacker(&ex, slider);
+        if (slider != 0) add_attacker(ex, slider);
         const int slider_2 =
             captured_pawn != NoSquare ? slider_behind(board, captured_pawn, to) : 0;
-        if (slider_2 != 0) add_attacker(&ex, slider_2);
+        if (slider_2 != 0) add_attacker(ex, slider_2);
     }
 
-    exchange_build(&ex, board, opp);
-    add_uncovered(&ex);
-    if (ex.alists[opp].size == 0) return value;
-    exchange_build(&ex, board, me);
-    add_uncovered(&ex);
-    alist_remove(&ex.alists[me], from);
+    exchange_build(ex, board, colour_opp(piece_colour(board->squares[from])));
+    add_uncovered(ex);
+    return value;
+}
 
-    const int taker = alist_pop(&ex.alists[opp]);
-    uncover(&ex, attacker_square(taker));
+// The mover's side joins, the mover itself already on `to`, and the
+// answering side's first man takes it. Returns that man.
+int exchange_answer(exchange_t* ex, int move, const board_t* board) {
+    const int from = move_from(move);
+    const int me = piece_colour(board->squares[from]);
+    exchange_build(ex, board, me);
+    add_uncovered(ex);
+    alist_remove(&ex->alists[me], from);
+    const int taker = alist_pop(&ex->alists[colour_opp(me)]);
+    uncover(ex, attacker_square(taker));
+    return taker;
+}
+
+} // namespace
+
+int see_move(int move, const board_t* board) {
+    exchange_t ex;
+    int piece_value;
+    const int value = exchange_begin(&ex, move, board, &piece_value);
+    const int me = piece_colour(board->squares[move_from(move)]);
+    if (ex.alists[colour_opp(me)].size == 0) return value;
+    const int taker = exchange_answer(&ex, move, board);
     if (piece_value == ValueKing) return value - ValueKing;
-    const int value_2 = taker_value(attacker_piece(taker), to, &piece_value);
+    const int value_2 = taker_value(attacker_piece(taker), ex.to, &piece_value);
     const int rest = piece_value - see_rec(&ex, me, value_2);
     return value - (rest > 0 ? rest : 0);
+}
+
+// The exchange gives at most what the move takes and at least that less
+// the mover (taken by a pawn that promotes, that pawn's promotion too):
+// the rest of the exchange is built only when these bounds do not decide.
+bool see_at_least(int move, const board_t* board, int limit) {
+    exchange_t ex;
+    int piece_value;
+    const int value = exchange_begin(&ex, move, board, &piece_value);
+    if (value < limit) return false;
+    const int me = piece_colour(board->squares[move_from(move)]);
+    const alist_t* theirs = &ex.alists[colour_opp(me)];
+    if (theirs->size == 0) return true;
+    if (piece_value == ValueKing) return value - ValueKing >= limit;
+    const int room = value - limit;
+    const int value_2 =
+        taker_value(attacker_piece(theirs->attacker[theirs->size - 1]), ex.to, &piece_value);
+    if (piece_value <= room) return true;
+    // The mover's side can win back no more than the man that took, with a
+    // promotion of its own on top.
+    const int needed = piece_value - room;
+    if (value_2 + (SquareIsPromote[ex.to] ? ValueQueen - ValuePawn : 0) < needed) return false;
+    exchange_answer(&ex, move, board);
+    return see_rec_at_least(&ex, me, value_2, needed);
 }

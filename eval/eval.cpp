@@ -478,7 +478,8 @@ template <int Me> score_t passed_pawns(const board_t* board, const pawn_info_t* 
         int value = 0;
         if (board->piece_count[opp] == 1 && unstoppable(board, me, sq, rank, prom)) {
             value = UnstoppablePasser;
-        } else if (board->squares[ahead] != Empty || see_move(move_make(sq, ahead), board) < 0) {
+        } else if (board->squares[ahead] != Empty ||
+                   !see_at_least(move_make(sq, ahead), board, 0)) {
             value = BlockedPasser;
         } else {
             value = FreePasser;

@@ -338,26 +338,61 @@ TEST(See, Exchanges) {
     }
 }
 
-TEST(See, SameAsTheReference) {
+// Calls `check(board, move, position)` for every move to test in the
+// perft suite's positions and in random open and crowded ones, for either
+// side to move.
+template <typename check_t> void for_each_test_move(const check_t& check) {
     std::vector<std::string> fens;
     for (const perft_case_t& c : perft_suite()) fens.push_back(c.fen);
     for (const std::string& fen : random_positions(15000, 71)) fens.push_back(fen);
     for (const std::string& fen : crowded_positions(15000, 72)) fens.push_back(fen);
-    int compared = 0;
-    auto compare_all = [&](const std::string& position) {
+    auto check_all = [&](const std::string& position) {
         auto board = board_load(position);
-        for (const int move : moves_to_test(board.get())) {
-            ASSERT_EQ(see_move(move, board.get()), reference::see_move(move, board.get()))
-                << position << " " << move_text(move);
-            compared++;
-        }
+        for (const int move : moves_to_test(board.get())) check(board.get(), move, position);
     };
     for (const std::string& fen : fens) {
-        compare_all(fen);
+        check_all(fen);
         // The other side may move too unless that leaves a king in check.
-        if (!board_is_check(board_load(fen).get())) compare_all(other_side_to_move(fen));
+        if (!board_is_check(board_load(fen).get())) check_all(other_side_to_move(fen));
     }
+}
+
+TEST(See, SameAsTheReference) {
+    int compared = 0;
+    for_each_test_move([&](const board_t* board, int move, const std::string& position) {
+        ASSERT_EQ(see_move(move, board), reference::see_move(move, board))
+            << position << " " << move_text(move);
+        compared++;
+    });
     EXPECT_GT(compared, 1000000);
+}
+
+// The bounded test stops early; it must answer as the comparison with the
+// full value would, at the limits the engine uses, at the values of the
+// men, and right at and beside the exchange's own value.
+TEST(See, AtLeastAsTheValueSays) {
+    const int fixed[] = {-ValueKing, -ValueQueen, -325, -100,       -1,       0,
+                         1,          100,         325,  ValueQueen, ValueKing};
+    int compared = 0;
+    for_each_test_move([&](const board_t* board, int move, const std::string& position) {
+        const int value = see_move(move, board);
+        std::vector<int> limits(std::begin(fixed), std::end(fixed));
+        for (const int delta : {-1, 0, 1}) limits.push_back(value + delta);
+        for (const int limit : limits) {
+            ASSERT_EQ(see_at_least(move, board, limit), value >= limit)
+                << position << " " << move_text(move) << " limit " << limit;
+            compared++;
+        }
+    });
+    for (const see_case_t& c : Cases) {
+        auto board = board_load(c.fen);
+        const int move = find_move(board.get(), c.move);
+        for (const int limit : {c.value - 1, c.value, c.value + 1}) {
+            EXPECT_EQ(see_at_least(move, board.get(), limit), c.value >= limit)
+                << c.fen << " " << c.move << " limit " << limit;
+        }
+    }
+    EXPECT_GT(compared, 10000000);
 }
 
 } // namespace

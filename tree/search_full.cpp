@@ -277,12 +277,12 @@ inline int extended_depth(int move, board_t* board, int depth, bool pv_node, boo
     *capture_extended = false;
     if (pv_node && move_is_endgame_capture(move, board)) return depth;
     if (single_reply) return depth;
-    if (move_is_check(move, board) && (pv_node || see_move(move, board) >= SeeExtensionLimit)) {
+    if (move_is_check(move, board) && (pv_node || see_at_least(move, board, SeeExtensionLimit))) {
         return depth;
     }
     if (pv_node && move_is_passed_pawn(move, board)) return depth;
     if (pv_node && board->squares[move_to(move)] != Empty && !move_is_castle(move) &&
-        !capture_blocked && see_move(move, board) >= SeeExtensionLimit) {
+        !capture_blocked && see_at_least(move, board, SeeExtensionLimit)) {
         *capture_extended = true;
         return depth;
     }

@@ -126,19 +126,19 @@ bool capture_is_good(int move, const board_t* board) {
     if (move_is_en_passant(move)) return true;
     if (move_is_under_promote(move)) return false;
     const int captured = board->squares[move_to(move)];
-    if (captured == Empty) return see_move(move, board) >= 0;
+    if (captured == Empty) return see_at_least(move, board, 0);
     if (move_is_promote(move)) return true;
     const int mover = board->squares[move_from(move)];
     if (ValuePiece[captured] >= ValuePiece[mover] || piece_is_king(mover)) return true;
     if (loses_to_pawn(move, board, ValuePiece[captured])) return false;
-    return see_move(move, board) >= 0;
+    return see_at_least(move, board, 0);
 }
 
 // A quiet check the quiescence search tries: one that does not lose the
 // checking man.
 bool check_is_safe(int move, const board_t* board) {
     if (!move_is_special(move) && loses_to_pawn(move, board, 0)) return false;
-    return see_move(move, board) >= 0;
+    return see_at_least(move, board, 0);
 }
 
 int history_ratio(int move, const board_t* board, const sort_tables_t* tables) {
