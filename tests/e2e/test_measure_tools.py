@@ -14,11 +14,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TOOLS = os.path.join(HERE, "..", "..", "tools")
 
 
-NATIVE = not SANITIZE and not emulated(engine_path()) and not engine_path().endswith(".exe")
-
-
-@unittest.skipIf(not NATIVE, "the speed tools measure a native, unsanitized program")
 class MeasureToolsTest(unittest.TestCase):
+
+    def setUp(self):
+        program = engine_path()
+        if SANITIZE or emulated(program) or program.endswith(".exe"):
+            self.skipTest("the speed tools measure a native, unsanitized program")
 
     def run_tool(self, script, *args):
         out = subprocess.run([sys.executable, os.path.join(TOOLS, script), *args],
