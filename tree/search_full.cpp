@@ -1069,9 +1069,11 @@ step_result_t delta_prunes(const node_t* node, const quiescence_loop_t* loop, in
 // quiet-check depth.
 int search_quiescence_move(node_t* node, const quiescence_loop_t* loop, int move) {
     board_t* board = node->board;
-    trans_prefetch(Trans, move_do_key(board, move));
     undo_t undo;
     move_do(board, move, &undo);
+    // Made, the board holds the child's key; the child evaluates before it
+    // probes, so the cluster arrives meanwhile.
+    trans_prefetch(Trans, board->key);
     const search_call_t child = {.alpha = -node->beta,
                                  .beta = -loop->alpha,
                                  .depth = node->depth - 1,
