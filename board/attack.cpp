@@ -11,6 +11,7 @@ int IncMask[IncNb];
 int PieceCode[256];
 int PieceDeltaSize[4][256];
 int PieceDeltaDelta[4][256][4];
+king_ways_t KingWays[64][4][64];
 uint64_t LineRay[64][8];
 uint64_t KnightReach[64];
 uint64_t KingReach[64];
@@ -76,6 +77,41 @@ static void init_king_zone() {
     }
 }
 
+// The squares a slider steps over along `target`'s line until it comes
+// within two squares of the king, or the king's square when the board ends
+// first.
+static uint64_t slider_way(int from, int king, int target) {
+    const int step = delta_inc_line(target);
+    uint64_t path = 0;
+    for (int sq = from + step;; sq += step) {
+        if (!square_is_ok(sq)) return square_bit(king);
+        if (distance(sq, king) <= 2) return path;
+        path |= square_bit(sq);
+    }
+}
+
+static void init_king_ways() {
+    for (int king_64 = 0; king_64 < 64; king_64++) {
+        const int king = SquareFrom64[king_64];
+        for (int code = 0; code < 4; code++) {
+            for (int from_64 = 0; from_64 < 64; from_64++) {
+                const int from = SquareFrom64[from_64];
+                king_ways_t* ways = &KingWays[king_64][code][from_64];
+                ways->blockers[0] = ways->blockers[1] = square_bit(king);
+                const int index = DeltaBias + king - from;
+                for (int i = 0; i < PieceDeltaSize[code][index]; i++) {
+                    const int target = PieceDeltaDelta[code][index][i];
+                    if (code != 0) {
+                        ways->blockers[i] = slider_way(from, king, target);
+                    } else if (square_is_ok(from + target)) {
+                        ways->blockers[0] = 0;
+                    }
+                }
+            }
+        }
+    }
+}
+
 static void init_reach() {
     for (int inc = 0; inc < IncNb; inc++) IncDir[inc] = -1;
     for (int dir = 0; dir < 8; dir++) IncDir[IncBias + QueenInc[dir]] = dir;
@@ -129,6 +165,7 @@ void attack_init() {
     PieceCode[WhiteQueen] = PieceCode[BlackQueen] = 3;
 
     init_king_zone();
+    init_king_ways();
     init_reach();
 }
 

@@ -75,6 +75,22 @@ void attack_set(attack_t* attack, const board_t* board);
 bool attack_is_ok(const attack_t* attack);
 bool piece_attack_king(const board_t* board, int piece, int from, int king);
 
+// piece_attack_king by sets, for `men` the squares both sides occupy: along
+// each of a man's ways to the king's zone (two at most), the squares that
+// must be empty for him to get there. The ways a man lacks, and a way that
+// leaves the board first, hold the king's own square, never empty. By the
+// king's square, the man's attack code and his square (64-square indexes),
+// so that the entries of one king lie together.
+struct king_ways_t {
+    uint64_t blockers[2];
+};
+extern king_ways_t KingWays[64][4][64];
+
+inline bool piece_bears_on_king(uint64_t men, int piece, int from, int king) {
+    const king_ways_t& ways = KingWays[SquareTo64[king]][PieceCode[piece]][SquareTo64[from]];
+    return ((men & ways.blockers[0]) == 0) | ((men & ways.blockers[1]) == 0);
+}
+
 inline bool attack_is_check(const attack_t* attack) { return attack->checker_count != 0; }
 
 // A side's men pinned to its king, each with the unit step of its line: found

@@ -353,43 +353,6 @@ int pawn_shelter(const board_t* board, int square, int colour) {
     return penalty == 0 ? ShelterPerfect : penalty;
 }
 
-// The steps along each of a slider's ways to the king's zone (the attack
-// table's targets) after which its walk has come near enough to the king.
-int ZoneReach[4][256][2];
-
-void zone_init() {
-    for (int code = 1; code < 4; code++) {
-        for (int index = 0; index < DeltaNb; index++) {
-            for (int i = 0; i < PieceDeltaSize[code][index]; i++) {
-                const int step = delta_inc_line(PieceDeltaDelta[code][index][i]);
-                int steps = 1;
-                while (Distance[index - steps * step] > 2) steps++;
-                ZoneReach[code][index][i] = steps;
-            }
-        }
-    }
-}
-
-// Does the man on `from` (of attack code `code`), which has a way to the
-// king's zone by the attack table (its entry `index`), bear on it as
-// piece_attack_king says? A slider's walk along a way gets there unless a
-// man stands before it comes near enough, or the board ends: where the
-// line's scan stops says which, without a walk whose end is hard to
-// predict.
-bool reaches_king_zone(uint64_t men, int code, int from, int index) {
-    const int* targets = PieceDeltaDelta[code][index];
-    for (int i = 0; i < PieceDeltaSize[code][index]; i++) {
-        if (code == 0) {
-            if (square_is_ok(from + targets[i])) return true;
-        } else {
-            const int dir = IncDir[IncBias + delta_inc_line(targets[i])];
-            const int stop = line_stop(men, dir, from);
-            if (distance(from, stop) >= ZoneReach[code][index][i]) return true;
-        }
-    }
-    return false;
-}
-
 // By colour at compile time, as the activity.
 template <int Me> int king_safety(const board_t* board, const material_info_t* mat, uint64_t men) {
     constexpr int me = Me;
@@ -418,17 +381,12 @@ template <int Me> int king_safety(const board_t* board, const material_info_t* m
     int score = -penalty;
 
     int attackers = 0, units = 0;
+    // Without a branch per man: whether one bears is hard to predict.
     for (const int* ptr = &board->piece_list[opp][1]; *ptr != NoSquare; ptr++) {
         const int piece = board->squares[*ptr];
-        const int code = PieceCode[piece];
-        const int index = DeltaBias + king - *ptr;
-        // Most men have no way at all to the king's zone from where they
-        // stand: the table says so before any line is looked at.
-        if (PieceDeltaSize[code][index] == 0) continue;
-        if (reaches_king_zone(men, code, *ptr, index)) {
-            attackers++;
-            units += KingAttackUnit[piece];
-        }
+        const bool bears = piece_bears_on_king(men, piece, *ptr, king);
+        attackers += bears;
+        units += bears ? KingAttackUnit[piece] : 0;
     }
     score -= units * 20 * KingAttackWeight[attackers] / 256;
     return score;
@@ -725,7 +683,6 @@ void eval_init() {
     }
     for (int bits = 0; bits < 256; bits++) StormOfFile[bits] = storm_of_bits(bits);
     line_init();
-    zone_init();
     for (int piece = 0; piece < 256; piece++) KingAttackUnit[piece] = 0;
     KingAttackUnit[WhiteKnight] = KingAttackUnit[BlackKnight] = 1;
     KingAttackUnit[WhiteBishop] = KingAttackUnit[BlackBishop] = 1;

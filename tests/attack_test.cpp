@@ -623,3 +623,26 @@ TEST(PieceAttackKing, AgreesWithAPlainBoardReading) {
     EXPECT_GT(compared, 5000) << "compared";
     EXPECT_GT(bearing, 1000);
 }
+
+// The evaluation's test by sets must say what the walk says, for every man
+// of either side against both kings, blocked ways and board edges included.
+TEST(PieceAttackKing, BySetsAgreesWithTheWalk) {
+    int bearing = 0;
+    for (const std::string& fen : random_positions(3000, 91)) {
+        auto board = board_load(fen);
+        const uint64_t men = board->occupied[White] | board->occupied[Black];
+        for (int king_colour : {White, Black}) {
+            const int king = king_square(board.get(), king_colour);
+            for (int colour : {White, Black}) {
+                for (const int* ptr = &board->piece_list[colour][1]; *ptr != NoSquare; ptr++) {
+                    const int piece = board->squares[*ptr];
+                    const bool want = piece_attack_king(board.get(), piece, *ptr, king);
+                    bearing += want;
+                    ASSERT_EQ(piece_bears_on_king(men, piece, *ptr, king), want)
+                        << fen << " man on " << std::hex << *ptr << " king on " << king;
+                }
+            }
+        }
+    }
+    EXPECT_GT(bearing, 1000);
+}
