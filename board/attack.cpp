@@ -133,13 +133,11 @@ void attack_init() {
     init_reach();
 }
 
-// Whether nothing stands between the slider on `from` and the square `to`
-// on its line (a line there must be), told by the sets without a walk.
-static bool slider_sees(const board_t* board, int from, int to) {
+// The men between two squares on one line, as a set.
+static uint64_t men_between(const board_t* board, int from, int to) {
     const int dir = IncDir[IncBias + delta_inc_line(to - from)];
     const uint64_t men = board->occupied[White] | board->occupied[Black];
-    return ((LineRay[SquareTo64[from]][dir] ^ LineRay[SquareTo64[to]][dir]) & men &
-            ~square_bit(to)) == 0;
+    return (LineRay[SquareTo64[from]][dir] ^ LineRay[SquareTo64[to]][dir]) & men & ~square_bit(to);
 }
 
 // The sliders of `colour` on a line through `to` of their kind, blocked or
@@ -161,7 +159,7 @@ bool is_attacked(const board_t* board, int to, int colour) {
     if (((KnightReach[to_64] & kinds[2]) | (KingReach[to_64] & kinds[10])) != 0) return true;
     for (uint64_t sliders = sliders_on_lines(board, to, colour); sliders != 0;
          sliders &= sliders - 1) {
-        if (slider_sees(board, SquareFrom64[std::countr_zero(sliders)], to)) return true;
+        if (men_between(board, SquareFrom64[std::countr_zero(sliders)], to) == 0) return true;
     }
     return false;
 }
@@ -181,39 +179,31 @@ bool is_pinned(const board_t* board, int square, int colour) {
 
     // The man beyond is looked at first: an enemy slider of the line's kind
     // there is rarer than an open line to the king, so most calls end sooner.
-    int sq = square - step;
-    while (board->squares[sq] == Empty) sq -= step;
-    const int piece = board->squares[sq];
+    const int away = IncDir[IncBias - step];
+    const uint64_t beyond =
+        LineRay[SquareTo64[square]][away] & (board->occupied[White] | board->occupied[Black]);
+    if (beyond == 0) return false;
+    const int piece = board->squares[SquareFrom64[line_first(beyond, away)]];
     if (!piece_is_colour(piece, colour_opp(colour)) || (piece & inc_mask(step)) == 0) return false;
-
-    sq = square + step;
-    while (board->squares[sq] == Empty) sq += step;
-    return sq == king;
+    return men_between(board, square, king) == 0;
 }
 
-// From each enemy slider that could reach the king across an empty line:
-// one own man on that line, and nothing else, is pinned. Most sliders are
-// off every line through the king, which the table tells at once.
+// From each enemy slider on a line of its kind through the king: one own
+// man on that line, and nothing else, is pinned.
 void pins_set(pins_t* pins, const board_t* board, int colour) {
     const int king = king_square(board, colour);
-    const int opp = colour_opp(colour);
     int count = 0;
-    for (const int* ptr = &board->piece_list[opp][1]; *ptr != NoSquare; ptr++) {
-        const int from = *ptr;
-        const int piece = board->squares[from];
-        if (!piece_is_slider(piece)) break; // the knights close the list
-        if (!pseudo_attack(piece, king - from)) continue;
-        const int step = delta_inc_line(king - from);
-        int sq = from + step;
-        while (board->squares[sq] == Empty) sq += step;
-        if (sq == king || !piece_is_colour(board->squares[sq], colour)) continue;
-        const int pinned = sq;
-        for (sq += step; board->squares[sq] == Empty; sq += step) {}
-        if (sq == king) {
-            pins->square[count] = pinned;
-            pins->line[count] = step;
-            count++;
+    for (uint64_t bits = sliders_on_lines(board, king, colour_opp(colour)); bits != 0;
+         bits &= bits - 1) {
+        const int from = SquareFrom64[std::countr_zero(bits)];
+        const uint64_t between = men_between(board, from, king);
+        if (between == 0 || (between & (between - 1)) != 0 ||
+            (between & board->occupied[colour]) == 0) {
+            continue;
         }
+        pins->square[count] = SquareFrom64[std::countr_zero(between)];
+        pins->line[count] = delta_inc_line(king - from);
+        count++;
     }
     pins->count = count;
 }
@@ -245,7 +235,7 @@ void attack_set(attack_t* attack, const board_t* board) {
     const uint64_t knights = KnightReach[king_64] & board->kinds[2 + opp];
     uint64_t sliders = 0;
     for (uint64_t bits = sliders_on_lines(board, king, opp); bits != 0; bits &= bits - 1) {
-        if (slider_sees(board, SquareFrom64[std::countr_zero(bits)], king)) {
+        if (men_between(board, SquareFrom64[std::countr_zero(bits)], king) == 0) {
             sliders |= bits & (~bits + 1);
         }
     }
