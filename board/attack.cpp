@@ -1,6 +1,7 @@
-// Attack tables and queries. No bitboards: per square difference the
-// tables say which kinds of men can attack across it and along which unit
-// step, and the queries walk the few squares in between.
+// Attack tables and queries. Per square difference the tables say which
+// kinds of men can attack across it and along which unit step; the hottest
+// queries find the men that could from the board's sets of each kind and
+// test the squares in between as a set, the others walk them.
 
 #include "attack.h"
 
@@ -169,23 +170,33 @@ void attack_init() {
     init_reach();
 }
 
+// The men between two squares on one line, as a set.
+static uint64_t men_between(const board_t* board, int from, int to) {
+    const int dir = IncDir[IncBias + delta_inc_line(to - from)];
+    const uint64_t men = board->occupied[White] | board->occupied[Black];
+    return (LineRay[SquareTo64[from]][dir] ^ LineRay[SquareTo64[to]][dir]) & men & ~square_bit(to);
+}
+
+// The sliders of `colour` on a line through `to` of their kind, blocked or
+// not, by 64-square index. PieceTo12 numbers the kinds pawn, knight,
+// bishop, rook, queen, king, White before Black.
+static uint64_t sliders_on_lines(const board_t* board, int to, int colour) {
+    const int to_64 = SquareTo64[to];
+    const uint64_t* kinds = board->kinds + colour;
+    return (BishopReach[to_64] & (kinds[4] | kinds[8])) |
+           (RookReach[to_64] & (kinds[6] | kinds[8]));
+}
+
 bool is_attacked(const board_t* board, int to, int colour) {
     const int inc = PawnMoveInc[colour];
     const int pawn = PawnMake[colour];
     if (board->squares[to - inc + 1] == pawn || board->squares[to - inc - 1] == pawn) return true;
-
-    for (const int* ptr = board->piece_list[colour]; *ptr != NoSquare; ptr++) {
-        const int from = *ptr;
-        const int piece = board->squares[from];
-        const int delta = to - from;
-        if (pseudo_attack(piece, delta)) {
-            const int step = delta_inc_all(delta);
-            int sq = from;
-            do {
-                sq += step;
-                if (sq == to) return true;
-            } while (board->squares[sq] == Empty);
-        }
+    const int to_64 = SquareTo64[to];
+    const uint64_t* kinds = board->kinds + colour;
+    if (((KnightReach[to_64] & kinds[2]) | (KingReach[to_64] & kinds[10])) != 0) return true;
+    for (uint64_t sliders = sliders_on_lines(board, to, colour); sliders != 0;
+         sliders &= sliders - 1) {
+        if (men_between(board, SquareFrom64[std::countr_zero(sliders)], to) == 0) return true;
     }
     return false;
 }
@@ -205,39 +216,31 @@ bool is_pinned(const board_t* board, int square, int colour) {
 
     // The man beyond is looked at first: an enemy slider of the line's kind
     // there is rarer than an open line to the king, so most calls end sooner.
-    int sq = square - step;
-    while (board->squares[sq] == Empty) sq -= step;
-    const int piece = board->squares[sq];
+    const int away = IncDir[IncBias - step];
+    const uint64_t beyond =
+        LineRay[SquareTo64[square]][away] & (board->occupied[White] | board->occupied[Black]);
+    if (beyond == 0) return false;
+    const int piece = board->squares[SquareFrom64[line_first(beyond, away)]];
     if (!piece_is_colour(piece, colour_opp(colour)) || (piece & inc_mask(step)) == 0) return false;
-
-    sq = square + step;
-    while (board->squares[sq] == Empty) sq += step;
-    return sq == king;
+    return men_between(board, square, king) == 0;
 }
 
-// From each enemy slider that could reach the king across an empty line:
-// one own man on that line, and nothing else, is pinned. Most sliders are
-// off every line through the king, which the table tells at once.
+// From each enemy slider on a line of its kind through the king: one own
+// man on that line, and nothing else, is pinned.
 void pins_set(pins_t* pins, const board_t* board, int colour) {
     const int king = king_square(board, colour);
-    const int opp = colour_opp(colour);
     int count = 0;
-    for (const int* ptr = &board->piece_list[opp][1]; *ptr != NoSquare; ptr++) {
-        const int from = *ptr;
-        const int piece = board->squares[from];
-        if (!piece_is_slider(piece)) break; // the knights close the list
-        if (!pseudo_attack(piece, king - from)) continue;
-        const int step = delta_inc_line(king - from);
-        int sq = from + step;
-        while (board->squares[sq] == Empty) sq += step;
-        if (sq == king || !piece_is_colour(board->squares[sq], colour)) continue;
-        const int pinned = sq;
-        for (sq += step; board->squares[sq] == Empty; sq += step) {}
-        if (sq == king) {
-            pins->square[count] = pinned;
-            pins->line[count] = step;
-            count++;
+    for (uint64_t bits = sliders_on_lines(board, king, colour_opp(colour)); bits != 0;
+         bits &= bits - 1) {
+        const int from = SquareFrom64[std::countr_zero(bits)];
+        const uint64_t between = men_between(board, from, king);
+        if (between == 0 || (between & (between - 1)) != 0 ||
+            (between & board->occupied[colour]) == 0) {
+            continue;
         }
+        pins->square[count] = SquareFrom64[std::countr_zero(between)];
+        pins->line[count] = delta_inc_line(king - from);
+        count++;
     }
     pins->count = count;
 }
@@ -263,18 +266,37 @@ void attack_set(attack_t* attack, const board_t* board) {
     if (board->squares[king - inc + 1] == pawn) add_checker(king - inc + 1, 0);
     if (board->squares[king - inc - 1] == pawn) add_checker(king - inc - 1, 0);
 
-    for (const int* ptr = &board->piece_list[opp][1]; *ptr != NoSquare; ptr++) {
-        const int from = *ptr;
-        const int piece = board->squares[from];
-        const int delta = king - from;
-        if (!pseudo_attack(piece, delta)) continue;
-        if (piece_is_slider(piece)) {
-            const int step = delta_inc_line(delta);
-            int sq = from + step;
-            while (board->squares[sq] == Empty) sq += step;
-            if (sq == king) add_checker(from, -step);
-        } else {
-            add_checker(from, 0);
+    // Mostly no piece or one checks, found from the sets; two are put in
+    // the piece list's order by walking it.
+    const int king_64 = SquareTo64[king];
+    const uint64_t knights = KnightReach[king_64] & board->kinds[2 + opp];
+    uint64_t sliders = 0;
+    for (uint64_t bits = sliders_on_lines(board, king, opp); bits != 0; bits &= bits - 1) {
+        if (men_between(board, SquareFrom64[std::countr_zero(bits)], king) == 0) {
+            sliders |= bits & (~bits + 1);
+        }
+    }
+    const uint64_t pieces = knights | sliders;
+    if ((pieces & (pieces - 1)) == 0) {
+        if (knights != 0) add_checker(SquareFrom64[std::countr_zero(knights)], 0);
+        if (sliders != 0) {
+            const int from = SquareFrom64[std::countr_zero(sliders)];
+            add_checker(from, -delta_inc_line(king - from));
+        }
+    } else {
+        for (const int* ptr = &board->piece_list[opp][1]; *ptr != NoSquare; ptr++) {
+            const int from = *ptr;
+            const int piece = board->squares[from];
+            const int delta = king - from;
+            if (!pseudo_attack(piece, delta)) continue;
+            if (piece_is_slider(piece)) {
+                const int step = delta_inc_line(delta);
+                int sq = from + step;
+                while (board->squares[sq] == Empty) sq += step;
+                if (sq == king) add_checker(from, -step);
+            } else {
+                add_checker(from, 0);
+            }
         }
     }
 

@@ -53,6 +53,9 @@ struct board_t {
     // The squares each side's men stand on, one bit per 64-square index:
     // the first man along a line is found without walking to it.
     uint64_t occupied[ColourNb];
+    // The same by kind, as PieceTo12 numbers them: the men that could bear
+    // on a square are found without looking at every man of a side.
+    uint64_t kinds[12];
     castle_rule_t castle_rule[CastleNb];
     // Per square, the rights that survive a move from or to it.
     uint8_t castle_mask[SquareNb];

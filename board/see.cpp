@@ -2,12 +2,15 @@
 // on their squares and only the attacker lists change, with x-ray
 // attackers added as the men in front of them leave.
 //
-// The lists are built once from the piece lists. A slider whose line to
-// the square is blocked is noted with the man that blocks it, the first
-// one on the way: when that man leaves the square, the slider joins in.
-// So no line is walked a second time during the exchange.
+// The lists are built once from the men of each kind that stand on a line
+// or a knight's jump from the square. A slider whose line to the square is
+// blocked is noted with the man that blocks it, the first one on the way:
+// when that man leaves the square, the slider joins in. So no line is
+// walked a second time during the exchange.
 
 #include "see.h"
+
+#include <bit>
 
 #include "attack.h"
 #include "move.h"
@@ -83,38 +86,76 @@ int screened_by(const exchange_t* ex, int square) {
     return 0;
 }
 
+// The man of `colour` on `from`, which can reach `to` on an empty board,
+// goes to the list when nothing stands between, else to the screens with
+// the man that blocks him.
+void exchange_add(exchange_t* ex, const board_t* board, int colour, int from, uint64_t men) {
+    const int to = ex->to;
+    const int piece = board->squares[from];
+    // A king or knight that can reach the square at all stands next to
+    // it or a knight's jump away: only a slider's line can be blocked.
+    if (!piece_is_slider(piece)) {
+        alist_add(&ex->alists[colour], attacker_make(piece, from));
+        return;
+    }
+    // The men between the slider and the square; the one that blocks it is
+    // the nearest to the slider.
+    const int dir = IncDir[IncBias + delta_inc_line(to - from)];
+    const uint64_t between = (LineRay[SquareTo64[from]][dir] ^ LineRay[SquareTo64[to]][dir]) & men;
+    if (between == 0) {
+        alist_add(&ex->alists[colour], attacker_make(piece, from));
+        return;
+    }
+    const int blocker = SquareFrom64[line_first(between, dir)];
+    ex->screen_blocker[ex->screen_size] = blocker;
+    ex->screen_slider[ex->screen_size] = attacker_make(piece, from);
+    ex->screen_size++;
+    if (blocker == ex->mover) ex->behind_mover = attacker_make(piece, from);
+    if (blocker == ex->captured_pawn) ex->behind_pawn = attacker_make(piece, from);
+}
+
+// The men of one kind on `squares`, in the order of the piece list, which
+// decides among equals who leaves first. Mostly there is one.
+void exchange_add_kind(exchange_t* ex, const board_t* board, int colour, uint64_t squares,
+                       uint64_t men) {
+    if (squares == 0) return;
+    if ((squares & (squares - 1)) == 0) {
+        exchange_add(ex, board, colour, SquareFrom64[std::countr_zero(squares)], men);
+        return;
+    }
+    int from[16];
+    int count = 0;
+    for (; squares != 0 && count < 16; squares &= squares - 1) {
+        const int sq = SquareFrom64[std::countr_zero(squares)];
+        int pos = count++;
+        for (; pos > 0 && board->list_index[from[pos - 1]] > board->list_index[sq]; pos--) {
+            from[pos] = from[pos - 1];
+        }
+        from[pos] = sq;
+    }
+    for (int i = 0; i < count; i++) exchange_add(ex, board, colour, from[i], men);
+}
+
 // The men of `colour` that attack `to` go to its list; its sliders
 // blocked on the way go to the screens, with the man that blocks them.
+// They come as the piece list has them, the most valuable kind first, then
+// the pawns; only the men on a knight's jump or a line from the square are
+// looked at.
 void exchange_build(exchange_t* ex, const board_t* board, int colour) {
     const int to = ex->to;
-    const uint64_t men = board->occupied[White] | board->occupied[Black];
     const int to_64 = SquareTo64[to];
-    for (const int* ptr = board->piece_list[colour]; *ptr != NoSquare; ptr++) {
-        const int from = *ptr;
-        const int piece = board->squares[from];
-        if (!pseudo_attack(piece, to - from)) continue;
-        // A king or knight that can reach the square at all stands next to
-        // it or a knight's jump away: only a slider's line can be blocked.
-        if (!piece_is_slider(piece)) {
-            alist_add(&ex->alists[colour], attacker_make(piece, from));
-            continue;
-        }
-        // The men between the slider and the square; the one that blocks
-        // it is the nearest to the slider.
-        const int dir = IncDir[IncBias + delta_inc_line(to - from)];
-        const uint64_t between =
-            (LineRay[SquareTo64[from]][dir] ^ LineRay[to_64][dir]) & men & ~(uint64_t{1} << to_64);
-        if (between == 0) {
-            alist_add(&ex->alists[colour], attacker_make(piece, from));
-        } else {
-            const int blocker = SquareFrom64[line_first(between, dir)];
-            ex->screen_blocker[ex->screen_size] = blocker;
-            ex->screen_slider[ex->screen_size] = attacker_make(piece, from);
-            ex->screen_size++;
-            if (blocker == ex->mover) ex->behind_mover = attacker_make(piece, from);
-            if (blocker == ex->captured_pawn) ex->behind_pawn = attacker_make(piece, from);
-        }
-    }
+    const uint64_t men =
+        (board->occupied[White] | board->occupied[Black]) & ~(uint64_t{1} << to_64);
+    // PieceTo12 numbers the kinds pawn, knight, bishop, rook, queen, king,
+    // White before Black.
+    const uint64_t* kinds = board->kinds + colour;
+    const uint64_t diagonals = BishopReach[to_64];
+    const uint64_t straights = RookReach[to_64];
+    exchange_add_kind(ex, board, colour, KingReach[to_64] & kinds[10], men);
+    exchange_add_kind(ex, board, colour, (diagonals | straights) & kinds[8], men);
+    exchange_add_kind(ex, board, colour, straights & kinds[6], men);
+    exchange_add_kind(ex, board, colour, diagonals & kinds[4], men);
+    exchange_add_kind(ex, board, colour, KnightReach[to_64] & kinds[2], men);
     const int inc = PawnMoveInc[colour];
     const int pawn = PawnMake[colour];
     if (board->squares[to - inc + 1] == pawn) {

@@ -26,6 +26,7 @@ static void square_clear(board_t* board, int square, int piece, bool update) {
     board->squares[square] = Empty;
     board->list_index[square] = -1;
     board->occupied[colour] ^= square_bit(square);
+    board->kinds[PieceTo12[piece]] ^= square_bit(square);
 
     int* list = man_list(board, piece, colour);
     int* count = man_count(board, piece, colour);
@@ -57,6 +58,7 @@ static void square_add(board_t* board, int square, int piece, int index, bool up
     const int colour = piece_colour(piece);
     board->squares[square] = piece;
     board->occupied[colour] |= square_bit(square);
+    board->kinds[PieceTo12[piece]] |= square_bit(square);
 
     int* list = man_list(board, piece, colour);
     int* count = man_count(board, piece, colour);
@@ -106,6 +108,7 @@ static void square_move(board_t* board, int from, int to, int piece, bool update
     board->list_index[to] = index;
     board->list_index[from] = -1;
     board->occupied[colour] ^= square_bit(from) | square_bit(to);
+    board->kinds[PieceTo12[piece]] ^= square_bit(from) | square_bit(to);
 
     if (piece_is_pawn(piece)) {
         board->pawn_file_bits[colour][square_file(from)] ^= pawn_bit(from, colour);
@@ -135,6 +138,8 @@ static void castle_move(board_t* board, int king_from, int king_to, int rook_fro
     board->list_index[rook_to] = rook_index;
     board->occupied[colour] &= ~(square_bit(king_from) | square_bit(rook_from));
     board->occupied[colour] |= square_bit(king_to) | square_bit(rook_to);
+    board->kinds[PieceTo12[king]] ^= square_bit(king_from) ^ square_bit(king_to);
+    board->kinds[PieceTo12[rook]] ^= square_bit(rook_from) ^ square_bit(rook_to);
     if (update) {
         update_move(board, king_from, king_to, king);
         update_move(board, rook_from, rook_to, rook);

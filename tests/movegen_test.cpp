@@ -194,7 +194,10 @@ std::string board_diff(const board_t& a, const board_t& b) {
         }
     }
     for (int p = 0; p < 12; p++) {
-        if (d("kind_count", a.kind_count[p], b.kind_count[p], p)) return d.text;
+        if (d("kind_count", a.kind_count[p], b.kind_count[p], p) ||
+            d("kinds", a.kinds[p], b.kinds[p], p)) {
+            return d.text;
+        }
     }
     if (d("total_pieces", a.total_pieces, b.total_pieces) ||
         d("side_to_move", a.side_to_move, b.side_to_move) ||
@@ -275,7 +278,10 @@ std::string derived_diff(const board_t& board) {
         }
     }
     for (int p = 0; p < 12; p++) {
-        if (d("kind_count", fresh.kind_count[p], board.kind_count[p], p)) return d.text;
+        if (d("kind_count", fresh.kind_count[p], board.kind_count[p], p) ||
+            d("kinds", fresh.kinds[p], board.kinds[p], p)) {
+            return d.text;
+        }
     }
     if (d("total_pieces", fresh.total_pieces, board.total_pieces) ||
         d("pst_opening", fresh.pst_opening, board.pst_opening) ||

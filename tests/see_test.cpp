@@ -233,6 +233,8 @@ bool kings_are_safe(const char grid[64]) {
         const int piece = piece_from_char(grid[sq_64]);
         board->squares[sq] = piece;
         const int colour = piece_colour(piece);
+        board->occupied[colour] |= square_bit(sq);
+        board->kinds[PieceTo12[piece]] |= square_bit(sq);
         if (piece_is_king(piece)) king[colour] = sq;
         if (!piece_is_pawn(piece)) board->piece_list[colour][count[colour]++] = sq;
     }
