@@ -157,9 +157,12 @@ static void init_castling(board_t* board) {
 
 static void init_occupied(board_t* board) {
     board->occupied[White] = board->occupied[Black] = 0;
+    board->pawns[White] = board->pawns[Black] = 0;
     for (int sq_64 = 0; sq_64 < 64; sq_64++) {
         const int piece = board->squares[SquareFrom64[sq_64]];
-        if (piece != Empty) board->occupied[piece_colour(piece)] |= uint64_t{1} << sq_64;
+        if (piece == Empty) continue;
+        board->occupied[piece_colour(piece)] |= uint64_t{1} << sq_64;
+        if (piece_is_pawn(piece)) board->pawns[piece_colour(piece)] |= uint64_t{1} << sq_64;
     }
 }
 

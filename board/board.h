@@ -53,6 +53,8 @@ struct board_t {
     // The squares each side's men stand on, one bit per 64-square index:
     // the first man along a line is found without walking to it.
     uint64_t occupied[ColourNb];
+    // The squares of each side's pawns among them.
+    uint64_t pawns[ColourNb];
     castle_rule_t castle_rule[CastleNb];
     // Per square, the rights that survive a move from or to it.
     uint8_t castle_mask[SquareNb];

@@ -37,6 +37,7 @@ static void square_clear(board_t* board, int square, int piece, bool update) {
     list[*count] = NoSquare;
     if (piece_is_pawn(piece)) {
         board->pawn_file_bits[colour][square_file(square)] ^= pawn_bit(square, colour);
+        board->pawns[colour] ^= square_bit(square);
     }
 
     const int piece_12 = PieceTo12[piece];
@@ -71,6 +72,7 @@ static void square_add(board_t* board, int square, int piece, int index, bool up
     board->list_index[square] = index;
     if (piece_is_pawn(piece)) {
         board->pawn_file_bits[colour][square_file(square)] |= pawn_bit(square, colour);
+        board->pawns[colour] |= square_bit(square);
     }
 
     const int piece_12 = PieceTo12[piece];
@@ -110,6 +112,7 @@ static void square_move(board_t* board, int from, int to, int piece, bool update
     if (piece_is_pawn(piece)) {
         board->pawn_file_bits[colour][square_file(from)] ^= pawn_bit(from, colour);
         board->pawn_file_bits[colour][square_file(to)] |= pawn_bit(to, colour);
+        board->pawns[colour] ^= square_bit(from) | square_bit(to);
     }
 
     if (update) update_move(board, from, to, piece);

@@ -232,6 +232,7 @@ std::string derived_diff(const board_t& board) {
         if (d("piece_count", fresh.piece_count[c], board.piece_count[c], -1, c) ||
             d("pawn_count", fresh.pawn_count[c], board.pawn_count[c], -1, c) ||
             d("occupied", fresh.occupied[c], board.occupied[c], -1, c) ||
+            d("pawns", fresh.pawns[c], board.pawns[c], -1, c) ||
             d("piece_list terminator", NoSquare,
               board.piece_list[c][bounded(board.piece_count[c], 32)], -1, c) ||
             d("pawn_list terminator", NoSquare,
