@@ -127,20 +127,29 @@ void add_slider_checks(list_t* list, const board_t* board, int from, uint64_t ch
 
 // A piece (never the king) giving check itself. A knight's steps go up the
 // square index in table order, so its checks come in that order bit by bit.
+// Most pieces have no checking square on their lines even on an empty
+// board, which their reach tells before any line is followed.
 void add_direct_piece_checks(list_t* list, const board_t* board, int from,
                              const check_squares_t* checks) {
-    switch (piece_kind(board->squares[from])) {
-        case KnightBit:
-            for (uint64_t hits = KnightReach[SquareTo64[from]] & checks->jumps; hits != 0;
-                 hits &= hits - 1) {
-                list_add(list, SquareTo64[from] << 6 | std::countr_zero(hits));
-            }
-            break;
-        case BishopBit: add_slider_checks<BishopInc>(list, board, from, checks->lines[0]); break;
-        case RookBit: add_slider_checks<RookInc>(list, board, from, checks->lines[1]); break;
-        default:
-            add_slider_checks<QueenInc>(list, board, from, checks->lines[0] | checks->lines[1]);
-            break;
+    const int from_64 = SquareTo64[from];
+    const int piece = board->squares[from];
+    if (piece_is_knight(piece)) {
+        for (uint64_t hits = KnightReach[from_64] & checks->jumps; hits != 0; hits &= hits - 1) {
+            list_add(list, from_64 << 6 | std::countr_zero(hits));
+        }
+        return;
+    }
+    const uint64_t diagonal = BishopReach[from_64] & checks->lines[0];
+    const uint64_t straight = RookReach[from_64] & checks->lines[1];
+    if (piece_is_queen(piece)) {
+        const uint64_t lines = checks->lines[0] | checks->lines[1];
+        if (((BishopReach[from_64] | RookReach[from_64]) & lines) != 0) {
+            add_slider_checks<QueenInc>(list, board, from, lines);
+        }
+    } else if (piece_is_bishop(piece)) {
+        if (diagonal != 0) add_slider_checks<BishopInc>(list, board, from, checks->lines[0]);
+    } else if (straight != 0) {
+        add_slider_checks<RookInc>(list, board, from, checks->lines[1]);
     }
 }
 

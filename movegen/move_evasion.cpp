@@ -4,6 +4,7 @@
 
 #include "move_evasion.h"
 
+#include <bit>
 #include <initializer_list>
 
 #include "board/move.h"
@@ -34,19 +35,62 @@ bool add_pawn(evasion_t* ev, int from, int to) {
     return false;
 }
 
+// Those of `squares` the man on `from` reaches: a slider across nothing.
+uint64_t man_reach(const board_t* board, int from, uint64_t squares, uint64_t men) {
+    const int piece = board->squares[from];
+    const int from_64 = SquareTo64[from];
+    if (!piece_is_slider(piece)) {
+        return (piece_is_knight(piece) ? KnightReach : KingReach)[from_64] & squares;
+    }
+    uint64_t lines = (piece & BishopBit) != 0 ? BishopReach[from_64] : 0;
+    if ((piece & RookBit) != 0) lines |= RookReach[from_64];
+    uint64_t reached = 0;
+    for (uint64_t left = lines & squares; left != 0; left &= left - 1) {
+        const int to_64 = std::countr_zero(left);
+        const uint64_t to_bit = uint64_t{1} << to_64;
+        const int dir = IncDir[IncBias + delta_inc_line(SquareFrom64[to_64] - from)];
+        const uint64_t between = LineRay[from_64][dir] & ~LineRay[to_64][dir] & ~to_bit;
+        if ((between & men) == 0) reached |= to_bit;
+    }
+    return reached;
+}
+
+// The squares among `squares` (next to the king) the enemy attacks, with
+// the king standing where it is: one pass over the enemy men for all of
+// them, instead of one for each square.
+uint64_t attacked_among(const board_t* board, int opp, uint64_t squares) {
+    const uint64_t men = board->occupied[White] | board->occupied[Black];
+    uint64_t attacked = 0;
+    for (const int* ptr = board->piece_list[opp]; *ptr != NoSquare; ptr++) {
+        attacked |= man_reach(board, *ptr, squares, men);
+    }
+    const int inc = PawnMoveInc[opp];
+    const int pawn = PawnMake[opp];
+    for (uint64_t left = squares & ~attacked; left != 0; left &= left - 1) {
+        const int to = SquareFrom64[std::countr_zero(left)];
+        if (board->squares[to - inc + 1] == pawn || board->squares[to - inc - 1] == pawn) {
+            attacked |= square_bit(to);
+        }
+    }
+    return attacked;
+}
+
+// The king's steps go up the 64-square index in table order, so they come
+// in that order bit by bit.
 bool king_steps(evasion_t* ev, board_t* board, const attack_t* attack) {
     const int me = board->side_to_move;
     const int opp = colour_opp(me);
     const int king = king_square(board, me);
-    for (const int* inc = KingInc; *inc != 0; inc++) {
-        if (*inc == -attack->checker_direction[0] || *inc == -attack->checker_direction[1]) {
-            continue;
-        }
-        const int to = king + *inc;
-        const int piece = board->squares[to];
-        if (piece != Empty && !piece_is_colour(piece, opp)) continue;
-        if (ev->legal && is_attacked(board, to, opp)) continue;
-        if (add(ev, move_make(king, to))) return true;
+    const int king_64 = SquareTo64[king];
+    uint64_t steps = KingReach[king_64] & ~board->occupied[me];
+    for (int i = 0; i < attack->checker_count; i++) {
+        // Away from a slider along its line stays in its check.
+        const int away = king - attack->checker_direction[i];
+        if (attack->checker_direction[i] != 0 && square_is_ok(away)) steps &= ~square_bit(away);
+    }
+    if (ev->legal && steps != 0) steps &= ~attacked_among(board, opp, steps);
+    for (; steps != 0; steps &= steps - 1) {
+        if (add(ev, king_64 << 6 | std::countr_zero(steps))) return true;
     }
     return false;
 }
@@ -55,15 +99,38 @@ bool may_move(const evasion_t* ev, board_t* board, int from) {
     return !ev->legal || !is_pinned(board, from, board->side_to_move);
 }
 
-// Men other than the king that reach `to` (capture or interposition).
-bool piece_moves_to(evasion_t* ev, board_t* board, int to) {
-    const int me = board->side_to_move;
-    for (const int* ptr = &board->piece_list[me][1]; *ptr != NoSquare; ptr++) {
-        const int from = *ptr;
-        if (pseudo_attack(board->squares[from], to - from) && line_is_empty(board, from, to) &&
-            may_move(ev, board, from)) {
-            if (add(ev, move_make(from, to))) return true;
-        }
+// The men other than the king and the pawns that may go to some of the
+// squares that end the check, each with those it reaches, in list order:
+// found in one pass over them instead of one for each square.
+struct movers_t {
+    int count;
+    uint64_t any;
+    int from[32];
+    uint64_t reach[32];
+};
+
+void movers_set(movers_t* movers, const evasion_t* ev, board_t* board, uint64_t targets) {
+    const uint64_t men = board->occupied[White] | board->occupied[Black];
+    int count = 0;
+    uint64_t any = 0;
+    for (const int* ptr = &board->piece_list[board->side_to_move][1]; *ptr != NoSquare; ptr++) {
+        const uint64_t reach = man_reach(board, *ptr, targets, men);
+        if (reach == 0 || !may_move(ev, board, *ptr)) continue;
+        movers->from[count] = *ptr;
+        movers->reach[count] = reach;
+        count++;
+        any |= reach;
+    }
+    movers->count = count;
+    movers->any = any;
+}
+
+bool piece_moves_to(evasion_t* ev, const movers_t* movers, int to) {
+    const uint64_t to_bit = square_bit(to);
+    if ((movers->any & to_bit) == 0) return false;
+    for (int i = 0; i < movers->count; i++) {
+        if ((movers->reach[i] & to_bit) != 0 && add(ev, move_make(movers->from[i], to)))
+            return true;
     }
     return false;
 }
@@ -110,15 +177,22 @@ bool gen_evasions(evasion_t* ev, board_t* board, const attack_t* attack) {
     if (attack->checker_count >= 2) return false;
 
     const int checker = attack->checker_square[0];
-    if (pawn_captures(ev, board, checker)) return true;
-    if (piece_moves_to(ev, board, checker)) return true;
-
     const int direction = attack->checker_direction[0];
-    if (direction == 0) return false;
     const int king = king_square(board, board->side_to_move);
+    uint64_t targets = square_bit(checker);
+    if (direction != 0) {
+        const int dir = IncDir[IncBias + direction];
+        targets |= LineRay[SquareTo64[king]][dir] & ~LineRay[SquareTo64[checker]][dir];
+    }
+    movers_t movers;
+    movers_set(&movers, ev, board, targets);
+
+    if (pawn_captures(ev, board, checker)) return true;
+    if (piece_moves_to(ev, &movers, checker)) return true;
+    if (direction == 0) return false;
     for (int sq = king + direction; sq != checker; sq += direction) {
         if (pawn_blocks(ev, board, sq)) return true;
-        if (piece_moves_to(ev, board, sq)) return true;
+        if (piece_moves_to(ev, &movers, sq)) return true;
     }
     return false;
 }

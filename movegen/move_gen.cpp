@@ -160,7 +160,24 @@ static void add_en_passant_captures(list_t* list, const board_t* board) {
     }
 }
 
+// The pawns that have a man to take or stand on their seventh rank: the
+// only ones with tactical moves, and most often there are none.
+static uint64_t pawns_with_tactics(const board_t* board) {
+    constexpr uint64_t FileA = 0x0101010101010101, FileH = FileA << 7;
+    const int me = board->side_to_move;
+    const uint64_t pawns = board->kinds[PieceTo12[PawnMake[me]]];
+    const uint64_t men = board->occupied[colour_opp(me)];
+    if (me == White) {
+        return (pawns & ~FileA & men >> 7) | (pawns & ~FileH & men >> 9) |
+               (pawns & 0x00FF000000000000);
+    }
+    return (pawns & ~FileA & men << 9) | (pawns & ~FileH & men << 7) | (pawns & 0xFF00);
+}
+
 template <gen_kind_t Kind> static void add_pawn_moves_all(list_t* list, const board_t* board) {
+    if constexpr (Kind == GenCaptures) {
+        if (pawns_with_tactics(board) == 0) return;
+    }
     const int me = board->side_to_move;
     const int opp_bit = colour_bit(colour_opp(me));
     const int inc = PawnMoveInc[me];

@@ -89,10 +89,15 @@ bool pseudo_is_legal(int move, board_t* board) {
 }
 
 void list_keep_legal(list_t* list, int begin, board_t* board, const pins_t* pins) {
+    // Without pins only the king's moves and en passant need the test.
+    const int king_64 = SquareTo64[king_square(board, board->side_to_move)];
+    const bool pinned = pins->count != 0;
     int kept = begin;
     for (int i = begin; i < list->size; i++) {
         const int move = list->moves[i];
-        if (legal_after_pins(move, board, [pins](int from) { return pins_line(pins, from); })) {
+        const bool tested = pinned || (move >> 6 & 63) == king_64 || move_is_en_passant(move);
+        if (!tested ||
+            legal_after_pins(move, board, [pins](int from) { return pins_line(pins, from); })) {
             list->moves[kept++] = static_cast<uint16_t>(move);
         }
     }
