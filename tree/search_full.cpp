@@ -1151,6 +1151,10 @@ int quiescence_moves(node_t* node, quiescence_loop_t* loop) {
             stand_as_best(delta.value, &loop->best, node->pv);
             continue;
         }
+        // The next move's cluster is asked for now, so that it is there when
+        // that move's child probes, a whole child's search later.
+        const int next = sort_peek(&loop->sort);
+        if (next != NoMove) trans_prefetch(Trans, move_do_key(node->board, next));
         const int value = search_quiescence_move(node, loop, move);
         if (quiescence_beta_cutoff(node, loop, move, value)) break;
     }

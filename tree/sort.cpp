@@ -12,7 +12,9 @@
 #include "movegen/move_check.h"
 #include "movegen/move_evasion.h"
 #include "movegen/move_gen.h"
+#include "movegen/move_do.h"
 #include "movegen/move_legal.h"
+#include "trans.h"
 
 namespace {
 
@@ -285,6 +287,7 @@ int pick(sort_t* sort) {
         while (sort->list_pos < sort->list.size) {
             const int move = sort->list.moves[sort->list_pos++];
             sort->history_move = NoMove;
+            if (sort->test == TestCaptureQS) trans_prefetch(Trans, move_do_key(sort->board, move));
             if (accept(sort, move)) return move;
         }
         // The end, where most pickers stop, is told without the call.

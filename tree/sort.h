@@ -7,6 +7,7 @@
 #include "board/attack.h"
 #include "board/board.h"
 #include "board/list.h"
+#include "board/move.h"
 
 // Heights a search reaches, the root's being 0: its lines and its
 // per-height tables (the killers) have this many slots.
@@ -54,6 +55,11 @@ int sort_next(sort_t* sort);
 int sort_move_value(const sort_t* sort);
 void sort_init_qs(sort_t* sort, board_t* board, const attack_t* attack, bool checks);
 int sort_next_qs(sort_t* sort);
+// The move the picker will try next in its current stage, or NoMove at a
+// stage's end: a hint only, which the picker may still turn down.
+inline int sort_peek(const sort_t* sort) {
+    return sort->list_pos < sort->list.size ? sort->list.moves[sort->list_pos] : NoMove;
+}
 
 void good_move(int move, const board_t* board, int depth, int height, sort_tables_t* tables);
 void bad_move(int move, const board_t* board, int depth, sort_tables_t* tables);
