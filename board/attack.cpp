@@ -202,11 +202,9 @@ bool is_attacked(const board_t* board, int to, int colour) {
 }
 
 bool line_is_empty(const board_t* board, int from, int to) {
-    const int step = delta_inc_all(to - from);
-    for (int sq = from + step; sq != to; sq += step) {
-        if (board->squares[sq] != Empty) return false;
-    }
-    return true;
+    // A knight's jump has no square between.
+    if (delta_inc_line(to - from) == 0) return true;
+    return men_between(board, from, to) == 0;
 }
 
 bool is_pinned(const board_t* board, int square, int colour) {

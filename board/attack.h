@@ -69,6 +69,8 @@ inline bool pseudo_attack(int piece, int delta) { return (piece & delta_mask(del
 void attack_init();
 
 bool is_attacked(const board_t* board, int to, int colour);
+// Whether no man stands between two squares on one line or a knight's
+// jump apart.
 bool line_is_empty(const board_t* board, int from, int to);
 bool is_pinned(const board_t* board, int square, int colour);
 void attack_set(attack_t* attack, const board_t* board);

@@ -19,6 +19,7 @@
 #include "board/square.h"
 #include "board/value.h"
 #include "engine_fixture.h"
+#include "movegen/move_do.h"
 #include "movegen/move_gen.h"
 
 namespace {
@@ -367,6 +368,32 @@ TEST(See, SameAsTheReference) {
         compared++;
     });
     EXPECT_GT(compared, 1000000);
+}
+
+// Loading puts the men of a kind in square order; moves keep each man's
+// place in the piece list, which then decides among equal attackers who
+// leaves first. So the positions one move on are compared too, as played.
+TEST(See, SameAsTheReferenceOneMoveOn) {
+    std::vector<std::string> fens;
+    for (const perft_case_t& c : perft_suite()) fens.push_back(c.fen);
+    for (const std::string& fen : crowded_positions(300, 73)) fens.push_back(fen);
+    int compared = 0;
+    for (const std::string& fen : fens) {
+        auto board = board_load(fen);
+        list_t list;
+        gen_legal_moves(&list, board.get());
+        for (int i = 0; i < list.size; i++) {
+            undo_t undo;
+            move_do(board.get(), list.moves[i], &undo);
+            for (const int move : moves_to_test(board.get())) {
+                ASSERT_EQ(see_move(move, board.get()), reference::see_move(move, board.get()))
+                    << fen << " after " << move_text(list.moves[i]) << ": " << move_text(move);
+                compared++;
+            }
+            move_undo(board.get(), list.moves[i], &undo);
+        }
+    }
+    EXPECT_GT(compared, 100000);
 }
 
 // The bounded test stops early; it must answer as the comparison with the
