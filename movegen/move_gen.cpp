@@ -249,27 +249,21 @@ void gen_quiet_moves(list_t* list, const board_t* board) {
     add_castle_moves(list, board);
 }
 
-// The moves of gen_moves in its order, each kind tested only where it can be
-// illegal: out of check, only the king's moves, a pinned man's, en passant
-// and castling can leave the king attacked.
-void gen_legal_moves(list_t* list, board_t* board) {
-    attack_t attack;
-    attack_set(&attack, board);
-    if (attack_is_check(&attack)) {
-        gen_legal_evasions(list, board, &attack);
-        return;
-    }
-    pins_t pins;
-    pins_set(&pins, board, board->side_to_move);
+// The moves of gen_moves (Kind GenAll) or gen_quiet_moves (GenQuiets) in
+// its order, each kind tested only where it can be illegal: out of check,
+// only the king's moves, a pinned man's, en passant and castling can leave
+// the king attacked.
+template <gen_kind_t Kind>
+static void gen_legal_out_of_check(list_t* list, board_t* board, const pins_t* pins) {
     list_clear(list);
-    add_king_moves<GenAll>(list, board);
-    list_keep_legal(list, 0, board, &pins);
+    add_king_moves<Kind>(list, board);
+    list_keep_legal(list, 0, board, pins);
     const int king_steps = list->size;
-    add_other_piece_moves<GenAll>(list, board);
-    add_pawn_moves_all<GenAll>(list, board);
-    if (pins.count != 0) list_keep_legal(list, king_steps, board, &pins);
+    add_other_piece_moves<Kind>(list, board);
+    add_pawn_moves_all<Kind>(list, board);
+    if (pins->count != 0) list_keep_legal(list, king_steps, board, pins);
     const int special = list->size;
-    add_en_passant_captures(list, board);
+    if constexpr (Kind == GenAll) add_en_passant_captures(list, board);
     // An empty square next to the king is safe exactly when the king's step
     // there was kept: the square the king crosses in standard castling.
     const int king = king_square(board, board->side_to_move);
@@ -284,5 +278,23 @@ void gen_legal_moves(list_t* list, board_t* board) {
         }
         return false;
     });
-    if (list->size != special) list_keep_legal(list, special, board, &pins);
+    if (list->size != special) list_keep_legal(list, special, board, pins);
+}
+
+void gen_legal_moves(list_t* list, board_t* board) {
+    attack_t attack;
+    attack_set(&attack, board);
+    if (attack_is_check(&attack)) {
+        gen_legal_evasions(list, board, &attack);
+        return;
+    }
+    pins_t pins;
+    pins_set(&pins, board, board->side_to_move);
+    gen_legal_out_of_check<GenAll>(list, board, &pins);
+}
+
+void gen_legal_quiet_moves(list_t* list, board_t* board) {
+    pins_t pins;
+    pins_set(&pins, board, board->side_to_move);
+    gen_legal_out_of_check<GenQuiets>(list, board, &pins);
 }
