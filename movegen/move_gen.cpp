@@ -174,35 +174,48 @@ static uint64_t pawns_with_tactics(const board_t* board) {
     return (pawns & ~FileA & men << 9) | (pawns & ~FileH & men << 7) | (pawns & 0xFF00);
 }
 
-template <gen_kind_t Kind> static void add_pawn_moves_all(list_t* list, const board_t* board) {
-    if constexpr (Kind == GenCaptures) {
-        if (pawns_with_tactics(board) == 0) return;
-    }
+template <gen_kind_t Kind>
+static void add_pawn_moves(list_t* list, const board_t* board, int from) {
     const int me = board->side_to_move;
     const int opp_bit = colour_bit(colour_opp(me));
     const int inc = PawnMoveInc[me];
-    for (const int* ptr = board->pawn_list[me]; *ptr != NoSquare; ptr++) {
-        const int from = *ptr;
-        const int to = from + inc;
-        const int rank = square_rank_relative(from, me);
-        if constexpr (Kind != GenQuiets) {
-            if ((board->squares[to - 1] & opp_bit) != 0) add_pawn_move(list, from, to - 1);
-            if ((board->squares[to + 1] & opp_bit) != 0) add_pawn_move(list, from, to + 1);
-        }
-        // Few pawns stand on the seventh rank, whatever is in front of them.
-        if (Kind == GenCaptures && rank != Rank7) continue;
-        if (board->squares[to] != Empty) continue;
-        if (rank == Rank7) {
-            // Pushes onto the last rank are promotions: tactical moves.
-            if constexpr (Kind != GenQuiets) add_promote(list, move_make(from, to));
-            continue;
-        }
-        if constexpr (Kind == GenCaptures) continue;
-        list_add(list, move_make(from, to));
-        if (rank == Rank2 && board->squares[to + inc] == Empty) {
-            list_add(list, move_make(from, to + inc));
-        }
+    const int to = from + inc;
+    const int rank = square_rank_relative(from, me);
+    if constexpr (Kind != GenQuiets) {
+        if ((board->squares[to - 1] & opp_bit) != 0) add_pawn_move(list, from, to - 1);
+        if ((board->squares[to + 1] & opp_bit) != 0) add_pawn_move(list, from, to + 1);
     }
+    // Few pawns stand on the seventh rank, whatever is in front of them.
+    if (Kind == GenCaptures && rank != Rank7) return;
+    if (board->squares[to] != Empty) return;
+    if (rank == Rank7) {
+        // Pushes onto the last rank are promotions: tactical moves.
+        if constexpr (Kind != GenQuiets) add_promote(list, move_make(from, to));
+        return;
+    }
+    if constexpr (Kind == GenCaptures) return;
+    list_add(list, move_make(from, to));
+    if (rank == Rank2 && board->squares[to + inc] == Empty)
+        list_add(list, move_make(from, to + inc));
+}
+
+// The pawns in list order. For captures only those with tactical moves, and
+// a lone one without the list.
+template <gen_kind_t Kind> static void add_pawn_moves_all(list_t* list, const board_t* board) {
+    const int* pawns = board->pawn_list[board->side_to_move];
+    if constexpr (Kind == GenCaptures) {
+        const uint64_t active = pawns_with_tactics(board);
+        if (active == 0) return;
+        if ((active & (active - 1)) == 0) {
+            add_pawn_moves<Kind>(list, board, SquareFrom64[std::countr_zero(active)]);
+            return;
+        }
+        for (const int* ptr = pawns; *ptr != NoSquare; ptr++) {
+            if ((active & square_bit(*ptr)) != 0) add_pawn_moves<Kind>(list, board, *ptr);
+        }
+        return;
+    }
+    for (const int* ptr = pawns; *ptr != NoSquare; ptr++) add_pawn_moves<Kind>(list, board, *ptr);
 }
 
 // The castling moves whose squares are empty and whose crossed squares pass
