@@ -174,35 +174,48 @@ static uint64_t pawns_with_tactics(const board_t* board) {
     return (pawns & ~FileA & men << 9) | (pawns & ~FileH & men << 7) | (pawns & 0xFF00);
 }
 
-template <gen_kind_t Kind> static void add_pawn_moves_all(list_t* list, const board_t* board) {
-    if constexpr (Kind == GenCaptures) {
-        if (pawns_with_tactics(board) == 0) return;
-    }
+template <gen_kind_t Kind>
+static void add_pawn_moves(list_t* list, const board_t* board, int from) {
     const int me = board->side_to_move;
     const int opp_bit = colour_bit(colour_opp(me));
     const int inc = PawnMoveInc[me];
-    for (const int* ptr = board->pawn_list[me]; *ptr != NoSquare; ptr++) {
-        const int from = *ptr;
-        const int to = from + inc;
-        const int rank = square_rank_relative(from, me);
-        if constexpr (Kind != GenQuiets) {
-            if ((board->squares[to - 1] & opp_bit) != 0) add_pawn_move(list, from, to - 1);
-            if ((board->squares[to + 1] & opp_bit) != 0) add_pawn_move(list, from, to + 1);
-        }
-        // Few pawns stand on the seventh rank, whatever is in front of them.
-        if (Kind == GenCaptures && rank != Rank7) continue;
-        if (board->squares[to] != Empty) continue;
-        if (rank == Rank7) {
-            // Pushes onto the last rank are promotions: tactical moves.
-            if constexpr (Kind != GenQuiets) add_promote(list, move_make(from, to));
-            continue;
-        }
-        if constexpr (Kind == GenCaptures) continue;
-        list_add(list, move_make(from, to));
-        if (rank == Rank2 && board->squares[to + inc] == Empty) {
-            list_add(list, move_make(from, to + inc));
-        }
+    const int to = from + inc;
+    const int rank = square_rank_relative(from, me);
+    if constexpr (Kind != GenQuiets) {
+        if ((board->squares[to - 1] & opp_bit) != 0) add_pawn_move(list, from, to - 1);
+        if ((board->squares[to + 1] & opp_bit) != 0) add_pawn_move(list, from, to + 1);
     }
+    // Few pawns stand on the seventh rank, whatever is in front of them.
+    if (Kind == GenCaptures && rank != Rank7) return;
+    if (board->squares[to] != Empty) return;
+    if (rank == Rank7) {
+        // Pushes onto the last rank are promotions: tactical moves.
+        if constexpr (Kind != GenQuiets) add_promote(list, move_make(from, to));
+        return;
+    }
+    if constexpr (Kind == GenCaptures) return;
+    list_add(list, move_make(from, to));
+    if (rank == Rank2 && board->squares[to + inc] == Empty)
+        list_add(list, move_make(from, to + inc));
+}
+
+// The pawns in list order. For captures only those with tactical moves, and
+// a lone one without the list.
+template <gen_kind_t Kind> static void add_pawn_moves_all(list_t* list, const board_t* board) {
+    const int* pawns = board->pawn_list[board->side_to_move];
+    if constexpr (Kind == GenCaptures) {
+        const uint64_t active = pawns_with_tactics(board);
+        if (active == 0) return;
+        if ((active & (active - 1)) == 0) {
+            add_pawn_moves<Kind>(list, board, SquareFrom64[std::countr_zero(active)]);
+            return;
+        }
+        for (const int* ptr = pawns; *ptr != NoSquare; ptr++) {
+            if ((active & square_bit(*ptr)) != 0) add_pawn_moves<Kind>(list, board, *ptr);
+        }
+        return;
+    }
+    for (const int* ptr = pawns; *ptr != NoSquare; ptr++) add_pawn_moves<Kind>(list, board, *ptr);
 }
 
 // The castling moves whose squares are empty and whose crossed squares pass
@@ -249,27 +262,21 @@ void gen_quiet_moves(list_t* list, const board_t* board) {
     add_castle_moves(list, board);
 }
 
-// The moves of gen_moves in its order, each kind tested only where it can be
-// illegal: out of check, only the king's moves, a pinned man's, en passant
-// and castling can leave the king attacked.
-void gen_legal_moves(list_t* list, board_t* board) {
-    attack_t attack;
-    attack_set(&attack, board);
-    if (attack_is_check(&attack)) {
-        gen_legal_evasions(list, board, &attack);
-        return;
-    }
-    pins_t pins;
-    pins_set(&pins, board, board->side_to_move);
+// The moves of gen_moves (Kind GenAll) or gen_quiet_moves (GenQuiets) in
+// its order, each kind tested only where it can be illegal: out of check,
+// only the king's moves, a pinned man's, en passant and castling can leave
+// the king attacked.
+template <gen_kind_t Kind>
+static void gen_legal_out_of_check(list_t* list, board_t* board, const pins_t* pins) {
     list_clear(list);
-    add_king_moves<GenAll>(list, board);
-    list_keep_legal(list, 0, board, &pins);
+    add_king_moves<Kind>(list, board);
+    list_keep_legal(list, 0, board, pins);
     const int king_steps = list->size;
-    add_other_piece_moves<GenAll>(list, board);
-    add_pawn_moves_all<GenAll>(list, board);
-    if (pins.count != 0) list_keep_legal(list, king_steps, board, &pins);
+    add_other_piece_moves<Kind>(list, board);
+    add_pawn_moves_all<Kind>(list, board);
+    if (pins->count != 0) list_keep_legal(list, king_steps, board, pins);
     const int special = list->size;
-    add_en_passant_captures(list, board);
+    if constexpr (Kind == GenAll) add_en_passant_captures(list, board);
     // An empty square next to the king is safe exactly when the king's step
     // there was kept: the square the king crosses in standard castling.
     const int king = king_square(board, board->side_to_move);
@@ -284,5 +291,23 @@ void gen_legal_moves(list_t* list, board_t* board) {
         }
         return false;
     });
-    if (list->size != special) list_keep_legal(list, special, board, &pins);
+    if (list->size != special) list_keep_legal(list, special, board, pins);
+}
+
+void gen_legal_moves(list_t* list, board_t* board) {
+    attack_t attack;
+    attack_set(&attack, board);
+    if (attack_is_check(&attack)) {
+        gen_legal_evasions(list, board, &attack);
+        return;
+    }
+    pins_t pins;
+    pins_set(&pins, board, board->side_to_move);
+    gen_legal_out_of_check<GenAll>(list, board, &pins);
+}
+
+void gen_legal_quiet_moves(list_t* list, board_t* board) {
+    pins_t pins;
+    pins_set(&pins, board, board->side_to_move);
+    gen_legal_out_of_check<GenQuiets>(list, board, &pins);
 }

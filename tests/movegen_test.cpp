@@ -852,6 +852,16 @@ bool expect_order_and_split(const std::string& fen) {
         if (legal_by_make(board.get(), move)) expected.push_back(move);
     }
     EXPECT_EQ(texts(moves_of(legal)), texts(expected)) << fen;
+
+    // So does the legal quiet list that of the quiet moves.
+    if (!in_check(board.get())) {
+        std::vector<int> legal_quiets;
+        for (int move : moves_of(quiets)) {
+            if (legal_by_make(board.get(), move)) legal_quiets.push_back(move);
+        }
+        gen_legal_quiet_moves(&legal, board.get());
+        EXPECT_EQ(texts(moves_of(legal)), texts(legal_quiets)) << fen;
+    }
     return !::testing::Test::HasFailure();
 }
 

@@ -208,15 +208,6 @@ bool accept(sort_t* sort, int move) {
     }
 }
 
-// Most of the quiet moves are tried, so the illegal ones are dropped at
-// once, with the pins found once for the whole list instead of once per
-// move (and fewer moves to sort).
-void keep_legal(list_t* list, board_t* board) {
-    pins_t pins;
-    pins_set(&pins, board, board->side_to_move);
-    list_keep_legal(list, 0, board, &pins);
-}
-
 void fill_killers(sort_t* sort) {
     list_clear(&sort->list);
     if (sort->killer1 != NoMove) list_add(&sort->list, sort->killer1);
@@ -252,8 +243,7 @@ bool next_stage(sort_t* sort) {
             sort->test = TestKiller;
             break;
         case StageQuiet:
-            gen_quiet_moves(&sort->list, board);
-            keep_legal(&sort->list, board);
+            gen_legal_quiet_moves(&sort->list, board);
             note_quiets(&sort->list, board, sort->tables);
             sort->test = TestQuiet;
             break;
