@@ -265,6 +265,33 @@ int bound_of(int value, int old_alpha, int beta) {
     return BoundExact;
 }
 
+// ---- Asking for a child's table cluster early ----
+
+// The part of a child's key that every move of the node gives it: the turn
+// and the en-passant square it clears.
+uint64_t child_key_base(const board_t* board) {
+    uint64_t key = board->key ^ Random64[RandomTurn];
+    if (board->en_passant_square != NoSquare) key ^= hash_ep_key(board->en_passant_square);
+    return key;
+}
+
+// The key a plain move or capture gives the child, without the branches of
+// the made move's: the man's steps, its victim and the castling rights it
+// ends. Castling, promotions, en passant and a double step that opens en
+// passant give another key; their cluster is asked for only as they are
+// made. Only for a prefetch: a wrong key costs a load, never a result.
+uint64_t plain_child_key(const board_t* board, int move, uint64_t base) {
+    const int from = move_from(move);
+    const int to = move_to(move);
+    const int piece = board->squares[from];
+    const int victim = board->squares[to];
+    const int flags = board->castle_flags;
+    const int left = flags & board->castle_mask[from] & board->castle_mask[to];
+    const uint64_t taken = victim != Empty ? ~uint64_t{0} : 0;
+    return base ^ Castle64[flags ^ left] ^ hash_piece_key(piece, from) ^ hash_piece_key(piece, to) ^
+           (hash_piece_key(victim != Empty ? victim : piece, to) & taken);
+}
+
 // ---- The extension rules, shared by the root and the full-width search ----
 
 // The new depth of a move, and whether it took the capture extension.
@@ -741,6 +768,7 @@ void deepen_for_first_move(node_t* node) {
 // what the pruning rules count.
 struct move_loop_t {
     sort_t sort;
+    uint64_t child_key; // what every move changes in the key the same way
     bool single_reply;
     bool low_depth;
     int best;
@@ -758,6 +786,7 @@ struct move_loop_t {
 void start_moves(move_loop_t* loop, const node_t* node) {
     sort_init(&loop->sort, node->board, &node->attack, node->height, node->trans_move, node->prev,
               &node->worker->sort);
+    loop->child_key = child_key_base(node->board);
     loop->single_reply = node->in_check && loop->sort.list.size == 1;
     loop->low_depth = node->depth <= HistoryPruningDepthMax && !node->in_check;
     loop->best = ValueNone;
@@ -927,15 +956,19 @@ int node_result(const node_t* node, move_loop_t* loop) {
 }
 
 // The move loop: every move the picker hands out passes the pruning
-// decisions, is searched up the ladder and weighed.
-int search_moves(node_t* node) {
+// decisions, is searched up the ladder and weighed. A function of its own:
+// inlined into full_search, which the profile-guided build may choose, it
+// costs every node that the table or a pruning ends early (2 to 4 per cent
+// on the benchmark).
+[[gnu::noinline]] int search_moves(node_t* node) {
     move_loop_t loop;
     start_moves(&loop, node);
     for (int move; (move = sort_next(&loop.sort)) != NoMove;) {
         // The child probes its cluster as soon as it starts: asked for here,
         // before the move's facts and prunings, it is more often there by
-        // then. A pruned move's cluster is loaded in vain, which costs less.
-        trans_prefetch(Trans, move_do_key(node->board, move));
+        // then. A pruned move's cluster is loaded in vain, which costs less;
+        // the key is the plain move's, cheaper than the made move's.
+        trans_prefetch(Trans, plain_child_key(node->board, move, loop.child_key));
         const move_facts_t f = facts_of(move, node, &loop);
         if (history_prunes(node, &loop, &f) || futility_prunes(node, &loop, &f)) {
             loop.pruned = true;
