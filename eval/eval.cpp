@@ -19,8 +19,6 @@
 
 namespace {
 
-int KingAttackUnit[256];
-
 constexpr int TempoOpening = 20, TempoEndgame = 10;
 
 constexpr int knight_mob_opening[16] = {-16, -12, -8, -4, 0, 4, 8, 12, 16};
@@ -391,14 +389,11 @@ template <int Me> int king_safety(const board_t* board, const material_info_t* m
     penalty += storm;
     int score = -penalty;
 
-    int attackers = 0, units = 0;
-    // Without a branch per man: whether one bears is hard to predict.
-    for (const int* ptr = &board->piece_list[opp][1]; *ptr != NoSquare; ptr++) {
-        const int piece = board->squares[*ptr];
-        const bool bears = piece_bears_on_king(men, piece, *ptr, king);
-        attackers += bears;
-        units += bears ? KingAttackUnit[piece] : 0;
-    }
+    // The units: a minor one, a rook two, a queen four.
+    const uint64_t bearing = men_bearing_on_king(board, men, opp, king);
+    const uint64_t heavy = bearing & (board->kinds[6 + opp] | board->kinds[8 + opp]);
+    const int attackers = set_count(bearing);
+    const int units = attackers + set_count(heavy) + 2 * set_count(bearing & board->kinds[8 + opp]);
     score -= units * 20 * KingAttackWeight[attackers] / 256;
     return score;
 }
@@ -682,11 +677,6 @@ void eval_settings_read(eval_settings_t* settings) {
 void eval_init() {
     for (int bits = 0; bits < 256; bits++) StormOfFile[bits] = storm_of_bits(bits);
     line_init();
-    for (int piece = 0; piece < 256; piece++) KingAttackUnit[piece] = 0;
-    KingAttackUnit[WhiteKnight] = KingAttackUnit[BlackKnight] = 1;
-    KingAttackUnit[WhiteBishop] = KingAttackUnit[BlackBishop] = 1;
-    KingAttackUnit[WhiteRook] = KingAttackUnit[BlackRook] = 2;
-    KingAttackUnit[WhiteQueen] = KingAttackUnit[BlackQueen] = 4;
 }
 
 void eval_state_alloc(eval_state_t* state) {
