@@ -13,6 +13,7 @@ int PieceCode[256];
 int PieceDeltaSize[4][256];
 int PieceDeltaDelta[4][256][4];
 king_ways_t KingWays[64][4][64];
+uint64_t KingWaysFrom[64][4];
 uint64_t LineRay[64][8];
 uint64_t KnightReach[64];
 uint64_t KingReach[64];
@@ -95,6 +96,7 @@ static void init_king_ways() {
     for (int king_64 = 0; king_64 < 64; king_64++) {
         const int king = SquareFrom64[king_64];
         for (int code = 0; code < 4; code++) {
+            KingWaysFrom[king_64][code] = 0;
             for (int from_64 = 0; from_64 < 64; from_64++) {
                 const int from = SquareFrom64[from_64];
                 king_ways_t* ways = &KingWays[king_64][code][from_64];
@@ -107,6 +109,9 @@ static void init_king_ways() {
                     } else if (square_is_ok(from + target)) {
                         ways->blockers[0] = 0;
                     }
+                }
+                if (((ways->blockers[0] & ways->blockers[1]) >> king_64 & 1) == 0) {
+                    KingWaysFrom[king_64][code] |= uint64_t{1} << from_64;
                 }
             }
         }
@@ -168,6 +173,30 @@ void attack_init() {
     init_king_zone();
     init_king_ways();
     init_reach();
+}
+
+static bool king_way_is_open(uint64_t men, int code, int from_64, int king_64) {
+    const king_ways_t& ways = KingWays[king_64][code][from_64];
+    return ((men & ways.blockers[0]) == 0) | ((men & ways.blockers[1]) == 0);
+}
+
+// The sliders of one kind among `candidates` whose way to the king is open.
+static uint64_t sliders_bearing(uint64_t candidates, uint64_t men, int code, int king_64) {
+    uint64_t bearing = 0;
+    for (; candidates != 0; candidates &= candidates - 1) {
+        const int from_64 = std::countr_zero(candidates);
+        if (king_way_is_open(men, code, from_64, king_64)) bearing |= uint64_t{1} << from_64;
+    }
+    return bearing;
+}
+
+uint64_t men_bearing_on_king(const board_t* board, uint64_t men, int colour, int king) {
+    const int king_64 = SquareTo64[king];
+    const uint64_t* from = KingWaysFrom[king_64];
+    const uint64_t* kinds = board->kinds + colour;
+    return (kinds[2] & from[0]) | sliders_bearing(kinds[4] & from[1], men, 1, king_64) |
+           sliders_bearing(kinds[6] & from[2], men, 2, king_64) |
+           sliders_bearing(kinds[8] & from[3], men, 3, king_64);
 }
 
 // The men between two squares on one line, as a set.

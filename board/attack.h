@@ -88,10 +88,16 @@ struct king_ways_t {
 };
 extern king_ways_t KingWays[64][4][64];
 
-inline bool piece_bears_on_king(uint64_t men, int piece, int from, int king) {
-    const king_ways_t& ways = KingWays[SquareTo64[king]][PieceCode[piece]][SquareTo64[from]];
-    return ((men & ways.blockers[0]) == 0) | ((men & ways.blockers[1]) == 0);
-}
+// Per king square and attack code, the squares from which such a man has a
+// way at all: elsewhere both his ways hold the king's square and he never
+// bears on the king. A knight's way needs no empty square: where he has one,
+// he bears.
+extern uint64_t KingWaysFrom[64][4];
+
+// The men of `colour` but the king and pawns that bear on `king`, as a set:
+// only those with a way at all are looked at, which spares most men the
+// table load.
+uint64_t men_bearing_on_king(const board_t* board, uint64_t men, int colour, int king);
 
 inline bool attack_is_check(const attack_t* attack) { return attack->checker_count != 0; }
 

@@ -19,9 +19,6 @@
 
 namespace {
 
-int MobUnit[2][256];
-int KingAttackUnit[256];
-
 constexpr int TempoOpening = 20, TempoEndgame = 10;
 
 constexpr int knight_mob_opening[16] = {-16, -12, -8, -4, 0, 4, 8, 12, 16};
@@ -182,22 +179,33 @@ bool attacked_by_pawn(const board_t* board, int square, int colour) {
 // line leaves the board at once.
 uint64_t LineEnd[64][8];
 
-// Where a scan along the line from `sq` in direction `dir` stops: its first
-// man, or its last square.
-int line_stop(uint64_t men, int dir, int sq) {
-    const int sq_64 = SquareTo64[sq];
-    return SquareFrom64[line_first((LineRay[sq_64][dir] & men) | LineEnd[sq_64][dir], dir)];
+// The squares along the line up to its first man, that man included unless
+// he is one of the side's own pawns or its king (`fixed`): the walk's count
+// (MobUnit). A line whose squares are all empty stops on its last square,
+// which then counts; a line that leaves the board at once stops on the
+// slider's own square: no step. All by 64-square indexes: along a rank the
+// steps are the index difference, along any other line the rank difference.
+template <int Dir> int line_mobility(uint64_t men, uint64_t fixed, int sq_64) {
+    const int to_64 = line_first((LineRay[sq_64][Dir] & men) | LineEnd[sq_64][Dir], Dir);
+    constexpr bool along_rank = Dir == inc_dir(-1) || Dir == inc_dir(+1);
+    const int steps = along_rank ? to_64 - sq_64 : (to_64 >> 3) - (sq_64 >> 3);
+    return (Dir >= 4 ? steps : -steps) - static_cast<int>((fixed >> to_64) & 1);
 }
 
-// The empty squares along the line before its first man, and that man when
-// MobUnit counts him: the walk's count. A line whose squares are all empty
-// stops on its last square, whose distance then counts it and whose MobUnit
-// (that of an empty square) adds back the one taken off; a line that leaves
-// the board at once stops on the slider's own square: distance 0, and
-// MobUnit of an own slider is one.
-template <int Dir> int line_mobility(const board_t* board, uint64_t men, int sq, int me) {
-    const int to = line_stop(men, Dir, sq);
-    return distance(sq, to) - 1 + MobUnit[me][board->squares[to]];
+// The squares `colour`'s pawns attack, by 64-square indexes.
+template <int Colour> uint64_t pawn_attacks(uint64_t pawns) {
+    constexpr uint64_t FileA = 0x0101010101010101, FileH = FileA << 7;
+    if constexpr (Colour == White) return ((pawns & ~FileH) << 9) | ((pawns & ~FileA) << 7);
+    return ((pawns & ~FileA) >> 9) | ((pawns & ~FileH) >> 7);
+}
+
+// The men of a set, counted without a loop (the programs need not have a
+// population-count instruction).
+int set_count(uint64_t set) {
+    set -= (set >> 1) & 0x5555555555555555;
+    set = (set & 0x3333333333333333) + ((set >> 2) & 0x3333333333333333);
+    set = (set + (set >> 4)) & 0x0f0f0f0f0f0f0f0f;
+    return static_cast<int>((set * 0x0101010101010101) >> 56);
 }
 
 // A line's last square is the first of its squares in the opposite direction
@@ -227,8 +235,8 @@ int knight_outpost(const board_t* board, int sq, int me, int opp) {
 }
 
 // By colour at compile time: the pawn directions and the tables of the side
-// become constants, so the squares beside a knight's targets and the
-// bishops' diagonals are fixed offsets.
+// become constants, and so do the bishops' forward diagonals and the
+// direction in which the enemy pawns attack.
 template <int Me>
 score_t activity(const board_t* board, const material_info_t* mat, const pawn_info_t* pawn,
                  uint64_t men) {
@@ -242,19 +250,20 @@ score_t activity(const board_t* board, const material_info_t* mat, const pawn_in
     const bool seventh_counts = (pawn->pawn_flags[opp] & SecondRankPawnFlag) != 0 ||
                                 square_rank_relative(opp_king, me) > Rank6;
 
+    // The squares no knight or slider of the side counts: those of its own
+    // pawns and king, and for a knight those the enemy pawns attack.
+    const uint64_t fixed = board->kinds[0 + me] | board->kinds[10 + me];
+    const uint64_t knight_squares = ~(fixed | pawn_attacks<colour_opp(Me)>(board->kinds[0 + opp]));
+
     for (const int* ptr = &board->piece_list[me][1]; *ptr != NoSquare; ptr++) {
         const int sq = *ptr;
+        const int sq_64 = SquareTo64[sq];
         const int piece = board->squares[sq];
         const int rank = square_rank_relative(sq, me);
         const bool enemy_half = rank >= Rank5;
         const bool seventh = rank == Rank7 && seventh_counts;
         if (piece_is_knight(piece)) {
-            int mob = 0;
-#pragma GCC unroll 8
-            for (int dir = 0; KnightInc[dir] != 0; dir++) {
-                const int to = sq + KnightInc[dir];
-                mob += MobUnit[me][board->squares[to]] & !attacked_by_pawn(board, to, opp);
-            }
+            const int mob = set_count(KnightReach[sq_64] & knight_squares);
             score.add(knight_mob_opening[mob], knight_mob_endgame[mob]);
             score.add(knight_outpost(board, sq, me, opp), 0);
             if (enemy_half) space_count++, space_weight += 1;
@@ -262,14 +271,14 @@ score_t activity(const board_t* board, const material_info_t* mat, const pawn_in
             constexpr int left = me == White ? inc_dir(+15) : inc_dir(-17);
             constexpr int right = me == White ? inc_dir(+17) : inc_dir(-15);
             const int mob =
-                line_mobility<left>(board, men, sq, me) + line_mobility<right>(board, men, sq, me);
+                line_mobility<left>(men, fixed, sq_64) + line_mobility<right>(men, fixed, sq_64);
             score.add(bishop_mob_opening[mob], bishop_mob_endgame[mob]);
             if (enemy_half) space_count++, space_weight += 1;
         } else if (piece_is_rook(piece)) {
-            const int mob = line_mobility<inc_dir(+16)>(board, men, sq, me) +
-                            line_mobility<inc_dir(-16)>(board, men, sq, me) +
-                            line_mobility<inc_dir(-1)>(board, men, sq, me) +
-                            line_mobility<inc_dir(+1)>(board, men, sq, me);
+            const int mob = line_mobility<inc_dir(+16)>(men, fixed, sq_64) +
+                            line_mobility<inc_dir(-16)>(men, fixed, sq_64) +
+                            line_mobility<inc_dir(-1)>(men, fixed, sq_64) +
+                            line_mobility<inc_dir(+1)>(men, fixed, sq_64);
             score.add(rook_mob_opening[mob] - RookMobilityOffset,
                       rook_mob_endgame[mob] - RookMobilityOffset);
             const int file = square_file(sq);
@@ -380,14 +389,11 @@ template <int Me> int king_safety(const board_t* board, const material_info_t* m
     penalty += storm;
     int score = -penalty;
 
-    int attackers = 0, units = 0;
-    // Without a branch per man: whether one bears is hard to predict.
-    for (const int* ptr = &board->piece_list[opp][1]; *ptr != NoSquare; ptr++) {
-        const int piece = board->squares[*ptr];
-        const bool bears = piece_bears_on_king(men, piece, *ptr, king);
-        attackers += bears;
-        units += bears ? KingAttackUnit[piece] : 0;
-    }
+    // The units: a minor one, a rook two, a queen four.
+    const uint64_t bearing = men_bearing_on_king(board, men, opp, king);
+    const uint64_t heavy = bearing & (board->kinds[6 + opp] | board->kinds[8 + opp]);
+    const int attackers = set_count(bearing);
+    const int units = attackers + set_count(heavy) + 2 * set_count(bearing & board->kinds[8 + opp]);
     score -= units * 20 * KingAttackWeight[attackers] / 256;
     return score;
 }
@@ -669,25 +675,8 @@ void eval_settings_read(eval_settings_t* settings) {
 }
 
 void eval_init() {
-    for (int colour = 0; colour < ColourNb; colour++) {
-        for (int piece = 0; piece < 256; piece++) MobUnit[colour][piece] = 0;
-        const int opp = colour_opp(colour);
-        MobUnit[colour][Empty] = 1;
-        for (int piece_12 = 0; piece_12 < 12; piece_12++) {
-            const int piece = PieceFrom12[piece_12];
-            if (piece_is_colour(piece, opp)) MobUnit[colour][piece] = 1;
-            if (piece_is_colour(piece, colour) && !piece_is_pawn(piece) && !piece_is_king(piece)) {
-                MobUnit[colour][piece] = 1;
-            }
-        }
-    }
     for (int bits = 0; bits < 256; bits++) StormOfFile[bits] = storm_of_bits(bits);
     line_init();
-    for (int piece = 0; piece < 256; piece++) KingAttackUnit[piece] = 0;
-    KingAttackUnit[WhiteKnight] = KingAttackUnit[BlackKnight] = 1;
-    KingAttackUnit[WhiteBishop] = KingAttackUnit[BlackBishop] = 1;
-    KingAttackUnit[WhiteRook] = KingAttackUnit[BlackRook] = 2;
-    KingAttackUnit[WhiteQueen] = KingAttackUnit[BlackQueen] = 4;
 }
 
 void eval_state_alloc(eval_state_t* state) {

@@ -634,13 +634,17 @@ TEST(PieceAttackKing, BySetsAgreesWithTheWalk) {
         for (int king_colour : {White, Black}) {
             const int king = king_square(board.get(), king_colour);
             for (int colour : {White, Black}) {
+                const uint64_t bears = men_bearing_on_king(board.get(), men, colour, king);
+                uint64_t seen = 0;
                 for (const int* ptr = &board->piece_list[colour][1]; *ptr != NoSquare; ptr++) {
                     const int piece = board->squares[*ptr];
                     const bool want = piece_attack_king(board.get(), piece, *ptr, king);
                     bearing += want;
-                    ASSERT_EQ(piece_bears_on_king(men, piece, *ptr, king), want)
+                    seen |= square_bit(*ptr);
+                    ASSERT_EQ((bears & square_bit(*ptr)) != 0, want)
                         << fen << " man on " << std::hex << *ptr << " king on " << king;
                 }
+                ASSERT_EQ(bears & ~seen, 0u) << fen << " bearing from an empty square";
             }
         }
     }
