@@ -422,6 +422,21 @@ bool unstoppable(const board_t* board, int me, int sq, int rank, int prom) {
            !(square_file(my_king) == file && (file == FileA || file == FileH));
 }
 
+// No piece of `Colour` stands where he could take on a passed pawn's stop
+// square on an empty board, nor behind a man on its lines: no exchange can
+// start there, and the step onto it holds. Most steps are decided so,
+// without building the exchange. No enemy pawn can take there: he would
+// stand beside the passed pawn's file further up, and it would not be
+// passed.
+template <int Colour> bool nothing_reaches(const board_t* board, int square) {
+    const int sq_64 = SquareTo64[square];
+    const uint64_t* kinds = board->kinds + Colour;
+    const uint64_t reach =
+        (KnightReach[sq_64] & kinds[2]) | (BishopReach[sq_64] & (kinds[4] | kinds[8])) |
+        (RookReach[sq_64] & (kinds[6] | kinds[8])) | (KingReach[sq_64] & kinds[10]);
+    return reach == 0;
+}
+
 // By colour at compile time, as the activity.
 template <int Me> score_t passed_pawns(const board_t* board, const pawn_info_t* pawn) {
     constexpr int me = Me;
@@ -443,7 +458,8 @@ template <int Me> score_t passed_pawns(const board_t* board, const pawn_info_t* 
         if (board->piece_count[opp] == 1 && unstoppable(board, me, sq, rank, prom)) {
             value = UnstoppablePasser;
         } else if (board->squares[ahead] != Empty ||
-                   !see_at_least(move_make(sq, ahead), board, 0)) {
+                   (!nothing_reaches<colour_opp(Me)>(board, ahead) &&
+                    !see_at_least(move_make(sq, ahead), board, 0))) {
             value = BlockedPasser;
         } else {
             value = FreePasser;

@@ -359,6 +359,12 @@ TEST_F(EvalTest, PassedPawns) {
         {"a rook behind takes once it advances", "4k3/8/8/4P3/8/8/4r3/K7 w - - 0 1", 28, 61},
         {"a bishop's line to the square", "4k3/8/8/4P3/8/8/b7/K7 w - - 0 1", 28, 61},
         {"the bishop's line blocked", "4k3/8/8/4P3/2P5/8/b7/K7 w - - 0 1", 44, 121},
+        // Each kind that can take on the stop square holds the pawn back.
+        {"a queen's rank to the square", "4k3/8/q7/4P3/8/8/8/K7 w - - 0 1", 28, 61},
+        {"a queen's diagonal to the square", "4k3/8/8/4P3/8/7q/8/K7 w - - 0 1", 28, 61},
+        {"a queen behind takes once it advances", "4k3/8/8/4P3/8/8/4q3/K7 w - - 0 1", 28, 61},
+        {"the enemy king beside the square", "8/5k2/8/4P3/8/8/8/K7 w - - 0 1", 28, 55},
+        {"Black's pawn, a queen on the last rank", "8/8/8/K7/8/7k/4p3/Q7 b - - 0 1", -70, -205},
         {"not passed", "4k3/3p4/8/4P3/8/8/8/4K3 w - - 0 1", 0, 0},
         {"Black's pawn", "4k3/8/8/p7/8/8/8/7K b - - 0 1", -16, -126},
     };
