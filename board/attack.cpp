@@ -194,9 +194,10 @@ uint64_t men_bearing_on_king(const board_t* board, uint64_t men, int colour, int
     const int king_64 = SquareTo64[king];
     const uint64_t* from = KingWaysFrom[king_64];
     const uint64_t* kinds = board->kinds + colour;
-    return (kinds[2] & from[0]) | sliders_bearing(kinds[4] & from[1], men, 1, king_64) |
-           sliders_bearing(kinds[6] & from[2], men, 2, king_64) |
-           sliders_bearing(kinds[8] & from[3], men, 3, king_64);
+    return (kinds[Knight12] & from[0]) |
+           sliders_bearing(kinds[Bishop12] & from[1], men, 1, king_64) |
+           sliders_bearing(kinds[Rook12] & from[2], men, 2, king_64) |
+           sliders_bearing(kinds[Queen12] & from[3], men, 3, king_64);
 }
 
 // The men between two squares on one line, as a set.
@@ -207,13 +208,12 @@ static uint64_t men_between(const board_t* board, int from, int to) {
 }
 
 // The sliders of `colour` on a line through `to` of their kind, blocked or
-// not, by 64-square index. PieceTo12 numbers the kinds pawn, knight,
-// bishop, rook, queen, king, White before Black.
+// not, by 64-square index.
 static uint64_t sliders_on_lines(const board_t* board, int to, int colour) {
     const int to_64 = SquareTo64[to];
     const uint64_t* kinds = board->kinds + colour;
-    return (BishopReach[to_64] & (kinds[4] | kinds[8])) |
-           (RookReach[to_64] & (kinds[6] | kinds[8]));
+    return (BishopReach[to_64] & (kinds[Bishop12] | kinds[Queen12])) |
+           (RookReach[to_64] & (kinds[Rook12] | kinds[Queen12]));
 }
 
 bool is_attacked(const board_t* board, int to, int colour) {
@@ -222,7 +222,8 @@ bool is_attacked(const board_t* board, int to, int colour) {
     if (board->squares[to - inc + 1] == pawn || board->squares[to - inc - 1] == pawn) return true;
     const int to_64 = SquareTo64[to];
     const uint64_t* kinds = board->kinds + colour;
-    if (((KnightReach[to_64] & kinds[2]) | (KingReach[to_64] & kinds[10])) != 0) return true;
+    if (((KnightReach[to_64] & kinds[Knight12]) | (KingReach[to_64] & kinds[King12])) != 0)
+        return true;
     for (uint64_t sliders = sliders_on_lines(board, to, colour); sliders != 0;
          sliders &= sliders - 1) {
         if (men_between(board, SquareFrom64[std::countr_zero(sliders)], to) == 0) return true;
@@ -296,7 +297,7 @@ void attack_set(attack_t* attack, const board_t* board) {
     // Mostly no piece or one checks, found from the sets; two are put in
     // the piece list's order by walking it.
     const int king_64 = SquareTo64[king];
-    const uint64_t knights = KnightReach[king_64] & board->kinds[2 + opp];
+    const uint64_t knights = KnightReach[king_64] & board->kinds[Knight12 + opp];
     uint64_t sliders = 0;
     for (uint64_t bits = sliders_on_lines(board, king, opp); bits != 0; bits &= bits - 1) {
         if (men_between(board, SquareFrom64[std::countr_zero(bits)], king) == 0) {

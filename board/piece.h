@@ -45,6 +45,10 @@ constexpr bool piece_is_king(int piece) { return (piece & KingBit) != 0; }
 constexpr int PawnMake[2] = {WhitePawn, BlackPawn};
 
 extern int PieceTo12[PieceNb];
+// PieceTo12 numbers the kinds pawn, knight, bishop, rook, queen, king, each
+// White's before Black's: the White number of each kind (Black's is the
+// next), as the board's sets by kind are indexed.
+constexpr int Pawn12 = 0, Knight12 = 2, Bishop12 = 4, Rook12 = 6, Queen12 = 8, King12 = 10;
 extern const int PieceFrom12[12];
 extern int PieceOrder[PieceNb];
 extern const char PieceString[13];

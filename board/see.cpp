@@ -146,16 +146,14 @@ void exchange_build(exchange_t* ex, const board_t* board, int colour) {
     const int to_64 = SquareTo64[to];
     const uint64_t men =
         (board->occupied[White] | board->occupied[Black]) & ~(uint64_t{1} << to_64);
-    // PieceTo12 numbers the kinds pawn, knight, bishop, rook, queen, king,
-    // White before Black.
     const uint64_t* kinds = board->kinds + colour;
     const uint64_t diagonals = BishopReach[to_64];
     const uint64_t straights = RookReach[to_64];
-    exchange_add_kind(ex, board, colour, KingReach[to_64] & kinds[10], men);
-    exchange_add_kind(ex, board, colour, (diagonals | straights) & kinds[8], men);
-    exchange_add_kind(ex, board, colour, straights & kinds[6], men);
-    exchange_add_kind(ex, board, colour, diagonals & kinds[4], men);
-    exchange_add_kind(ex, board, colour, KnightReach[to_64] & kinds[2], men);
+    exchange_add_kind(ex, board, colour, KingReach[to_64] & kinds[King12], men);
+    exchange_add_kind(ex, board, colour, (diagonals | straights) & kinds[Queen12], men);
+    exchange_add_kind(ex, board, colour, straights & kinds[Rook12], men);
+    exchange_add_kind(ex, board, colour, diagonals & kinds[Bishop12], men);
+    exchange_add_kind(ex, board, colour, KnightReach[to_64] & kinds[Knight12], men);
     const int inc = PawnMoveInc[colour];
     const int pawn = PawnMake[colour];
     if (board->squares[to - inc + 1] == pawn) {

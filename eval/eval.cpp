@@ -252,8 +252,9 @@ score_t activity(const board_t* board, const material_info_t* mat, const pawn_in
 
     // The squares no knight or slider of the side counts: those of its own
     // pawns and king, and for a knight those the enemy pawns attack.
-    const uint64_t fixed = board->kinds[0 + me] | board->kinds[10 + me];
-    const uint64_t knight_squares = ~(fixed | pawn_attacks<colour_opp(Me)>(board->kinds[0 + opp]));
+    const uint64_t fixed = board->kinds[Pawn12 + me] | board->kinds[King12 + me];
+    const uint64_t knight_squares =
+        ~(fixed | pawn_attacks<colour_opp(Me)>(board->kinds[Pawn12 + opp]));
 
     for (const int* ptr = &board->piece_list[me][1]; *ptr != NoSquare; ptr++) {
         const int sq = *ptr;
@@ -391,9 +392,10 @@ template <int Me> int king_safety(const board_t* board, const material_info_t* m
 
     // The units: a minor one, a rook two, a queen four.
     const uint64_t bearing = men_bearing_on_king(board, men, opp, king);
-    const uint64_t heavy = bearing & (board->kinds[6 + opp] | board->kinds[8 + opp]);
+    const uint64_t heavy = bearing & (board->kinds[Rook12 + opp] | board->kinds[Queen12 + opp]);
     const int attackers = set_count(bearing);
-    const int units = attackers + set_count(heavy) + 2 * set_count(bearing & board->kinds[8 + opp]);
+    const int units =
+        attackers + set_count(heavy) + 2 * set_count(bearing & board->kinds[Queen12 + opp]);
     score -= units * 20 * KingAttackWeight[attackers] / 256;
     return score;
 }
@@ -431,9 +433,10 @@ bool unstoppable(const board_t* board, int me, int sq, int rank, int prom) {
 template <int Colour> bool nothing_reaches(const board_t* board, int square) {
     const int sq_64 = SquareTo64[square];
     const uint64_t* kinds = board->kinds + Colour;
-    const uint64_t reach =
-        (KnightReach[sq_64] & kinds[2]) | (BishopReach[sq_64] & (kinds[4] | kinds[8])) |
-        (RookReach[sq_64] & (kinds[6] | kinds[8])) | (KingReach[sq_64] & kinds[10]);
+    const uint64_t reach = (KnightReach[sq_64] & kinds[Knight12]) |
+                           (BishopReach[sq_64] & (kinds[Bishop12] | kinds[Queen12])) |
+                           (RookReach[sq_64] & (kinds[Rook12] | kinds[Queen12])) |
+                           (KingReach[sq_64] & kinds[King12]);
     return reach == 0;
 }
 

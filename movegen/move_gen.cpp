@@ -165,7 +165,7 @@ static void add_en_passant_captures(list_t* list, const board_t* board) {
 static uint64_t pawns_with_tactics(const board_t* board) {
     constexpr uint64_t FileA = 0x0101010101010101, FileH = FileA << 7;
     const int me = board->side_to_move;
-    const uint64_t pawns = board->kinds[PieceTo12[PawnMake[me]]];
+    const uint64_t pawns = board->kinds[Pawn12 + me];
     const uint64_t men = board->occupied[colour_opp(me)];
     if (me == White) {
         return (pawns & ~FileA & men >> 7) | (pawns & ~FileH & men >> 9) |
