@@ -10,9 +10,9 @@
 #include "board/see.h"
 #include "board/value.h"
 #include "movegen/move_check.h"
+#include "movegen/move_do.h"
 #include "movegen/move_evasion.h"
 #include "movegen/move_gen.h"
-#include "movegen/move_do.h"
 #include "movegen/move_legal.h"
 #include "trans.h"
 
