@@ -202,9 +202,7 @@ uint64_t men_bearing_on_king(const board_t* board, uint64_t men, int colour, int
 
 // The men between two squares on one line, as a set.
 static uint64_t men_between(const board_t* board, int from, int to) {
-    const int dir = IncDir[IncBias + delta_inc_line(to - from)];
-    const uint64_t men = board->occupied[White] | board->occupied[Black];
-    return (LineRay[SquareTo64[from]][dir] ^ LineRay[SquareTo64[to]][dir]) & men & ~square_bit(to);
+    return squares_between(from, to) & (board->occupied[White] | board->occupied[Black]);
 }
 
 // The sliders of `colour` on a line through `to` of their kind, blocked or
@@ -294,37 +292,24 @@ void attack_set(attack_t* attack, const board_t* board) {
     if (board->squares[king - inc + 1] == pawn) add_checker(king - inc + 1, 0);
     if (board->squares[king - inc - 1] == pawn) add_checker(king - inc - 1, 0);
 
-    // Mostly no piece or one checks, found from the sets; two are put in
-    // the piece list's order by walking it.
+    // The checking pieces, from the sets; two are put in the piece list's
+    // order.
     const int king_64 = SquareTo64[king];
     const uint64_t knights = KnightReach[king_64] & board->kinds[Knight12 + opp];
-    uint64_t sliders = 0;
+    uint64_t checkers = knights;
     for (uint64_t bits = sliders_on_lines(board, king, opp); bits != 0; bits &= bits - 1) {
         if (men_between(board, SquareFrom64[std::countr_zero(bits)], king) == 0) {
-            sliders |= bits & (~bits + 1);
+            checkers |= bits & (~bits + 1);
         }
     }
-    const uint64_t pieces = knights | sliders;
-    if ((pieces & (pieces - 1)) == 0) {
-        if (knights != 0) add_checker(SquareFrom64[std::countr_zero(knights)], 0);
-        if (sliders != 0) {
-            const int from = SquareFrom64[std::countr_zero(sliders)];
-            add_checker(from, -delta_inc_line(king - from));
-        }
+    auto add_piece = [&](int from) {
+        add_checker(from, (knights & square_bit(from)) != 0 ? 0 : -delta_inc_line(king - from));
+    };
+    if ((checkers & (checkers - 1)) == 0) {
+        if (checkers != 0) add_piece(SquareFrom64[std::countr_zero(checkers)]);
     } else {
         for (const int* ptr = &board->piece_list[opp][1]; *ptr != NoSquare; ptr++) {
-            const int from = *ptr;
-            const int piece = board->squares[from];
-            const int delta = king - from;
-            if (!pseudo_attack(piece, delta)) continue;
-            if (piece_is_slider(piece)) {
-                const int step = delta_inc_line(delta);
-                int sq = from + step;
-                while (board->squares[sq] == Empty) sq += step;
-                if (sq == king) add_checker(from, -step);
-            } else {
-                add_checker(from, 0);
-            }
+            if ((checkers & square_bit(*ptr)) != 0) add_piece(*ptr);
         }
     }
 

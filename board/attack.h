@@ -66,6 +66,19 @@ inline int inc_mask(int inc) { return IncMask[IncBias + inc]; }
 // Can the man, standing `delta` away, reach the square in principle?
 inline bool pseudo_attack(int piece, int delta) { return (piece & delta_mask(delta)) != 0; }
 
+// The squares strictly between two squares on one line, as a set.
+inline uint64_t squares_between(int from, int to) {
+    const int dir = IncDir[IncBias + delta_inc_line(to - from)];
+    return (LineRay[SquareTo64[from]][dir] ^ LineRay[SquareTo64[to]][dir]) & ~square_bit(to);
+}
+
+// The squares `colour`'s pawns on `pawns` attack, by 64-square indexes.
+template <int Colour> uint64_t pawn_attacks(uint64_t pawns) {
+    constexpr uint64_t FileA = 0x0101010101010101, FileH = FileA << 7;
+    if constexpr (Colour == White) return ((pawns & ~FileH) << 9) | ((pawns & ~FileA) << 7);
+    return ((pawns & ~FileA) >> 9) | ((pawns & ~FileH) >> 7);
+}
+
 void attack_init();
 
 bool is_attacked(const board_t* board, int to, int colour);

@@ -100,12 +100,12 @@ void exchange_add(exchange_t* ex, const board_t* board, int colour, int from, ui
     }
     // The men between the slider and the square; the one that blocks it is
     // the nearest to the slider.
-    const int dir = IncDir[IncBias + delta_inc_line(to - from)];
-    const uint64_t between = (LineRay[SquareTo64[from]][dir] ^ LineRay[SquareTo64[to]][dir]) & men;
+    const uint64_t between = squares_between(from, to) & men;
     if (between == 0) {
         alist_add(&ex->alists[colour], attacker_make(piece, from));
         return;
     }
+    const int dir = IncDir[IncBias + delta_inc_line(to - from)];
     const int blocker = SquareFrom64[line_first(between, dir)];
     ex->screen_blocker[ex->screen_size] = blocker;
     ex->screen_slider[ex->screen_size] = attacker_make(piece, from);

@@ -192,13 +192,6 @@ template <int Dir> int line_mobility(uint64_t men, uint64_t fixed, int sq_64) {
     return (Dir >= 4 ? steps : -steps) - static_cast<int>((fixed >> to_64) & 1);
 }
 
-// The squares `colour`'s pawns attack, by 64-square indexes.
-template <int Colour> uint64_t pawn_attacks(uint64_t pawns) {
-    constexpr uint64_t FileA = 0x0101010101010101, FileH = FileA << 7;
-    if constexpr (Colour == White) return ((pawns & ~FileH) << 9) | ((pawns & ~FileA) << 7);
-    return ((pawns & ~FileA) >> 9) | ((pawns & ~FileH) >> 7);
-}
-
 // The men of a set, counted without a loop (the programs need not have a
 // population-count instruction).
 int set_count(uint64_t set) {

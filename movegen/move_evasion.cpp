@@ -47,10 +47,9 @@ uint64_t man_reach(const board_t* board, int from, uint64_t squares, uint64_t me
     uint64_t reached = 0;
     for (uint64_t left = lines & squares; left != 0; left &= left - 1) {
         const int to_64 = std::countr_zero(left);
-        const uint64_t to_bit = uint64_t{1} << to_64;
-        const int dir = IncDir[IncBias + delta_inc_line(SquareFrom64[to_64] - from)];
-        const uint64_t between = LineRay[from_64][dir] & ~LineRay[to_64][dir] & ~to_bit;
-        if ((between & men) == 0) reached |= to_bit;
+        if ((squares_between(from, SquareFrom64[to_64]) & men) == 0) {
+            reached |= uint64_t{1} << to_64;
+        }
     }
     return reached;
 }

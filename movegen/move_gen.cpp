@@ -161,17 +161,15 @@ static void add_en_passant_captures(list_t* list, const board_t* board) {
 }
 
 // The pawns that have a man to take or stand on their seventh rank: the
-// only ones with tactical moves, and most often there are none.
+// only ones with tactical moves, and most often there are none. A pawn can
+// take a man exactly where a pawn of the other side standing on the man's
+// square would attack it.
 static uint64_t pawns_with_tactics(const board_t* board) {
-    constexpr uint64_t FileA = 0x0101010101010101, FileH = FileA << 7;
     const int me = board->side_to_move;
     const uint64_t pawns = board->kinds[Pawn12 + me];
     const uint64_t men = board->occupied[colour_opp(me)];
-    if (me == White) {
-        return (pawns & ~FileA & men >> 7) | (pawns & ~FileH & men >> 9) |
-               (pawns & 0x00FF000000000000);
-    }
-    return (pawns & ~FileA & men << 9) | (pawns & ~FileH & men << 7) | (pawns & 0xFF00);
+    if (me == White) return pawns & (pawn_attacks<Black>(men) | 0x00FF000000000000);
+    return pawns & (pawn_attacks<White>(men) | 0xFF00);
 }
 
 template <gen_kind_t Kind>
