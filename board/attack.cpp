@@ -296,20 +296,22 @@ void attack_set(attack_t* attack, const board_t* board) {
     // order.
     const int king_64 = SquareTo64[king];
     const uint64_t knights = KnightReach[king_64] & board->kinds[Knight12 + opp];
-    uint64_t checkers = knights;
+    uint64_t sliders = 0;
     for (uint64_t bits = sliders_on_lines(board, king, opp); bits != 0; bits &= bits - 1) {
         if (men_between(board, SquareFrom64[std::countr_zero(bits)], king) == 0) {
-            checkers |= bits & (~bits + 1);
+            sliders |= bits & (~bits + 1);
         }
     }
-    auto add_piece = [&](int from) {
-        add_checker(from, (knights & square_bit(from)) != 0 ? 0 : -delta_inc_line(king - from));
-    };
+    auto add_slider = [&](int from) { add_checker(from, -delta_inc_line(king - from)); };
+    const uint64_t checkers = knights | sliders;
     if ((checkers & (checkers - 1)) == 0) {
-        if (checkers != 0) add_piece(SquareFrom64[std::countr_zero(checkers)]);
+        if (knights != 0) add_checker(SquareFrom64[std::countr_zero(knights)], 0);
+        if (sliders != 0) add_slider(SquareFrom64[std::countr_zero(sliders)]);
     } else {
         for (const int* ptr = &board->piece_list[opp][1]; *ptr != NoSquare; ptr++) {
-            if ((checkers & square_bit(*ptr)) != 0) add_piece(*ptr);
+            const uint64_t bit = square_bit(*ptr);
+            if ((knights & bit) != 0) add_checker(*ptr, 0);
+            if ((sliders & bit) != 0) add_slider(*ptr);
         }
     }
 
